@@ -1,0 +1,33 @@
+# Set-up commands: `make run` renders the example site, `make test` runs every test.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+
+.PHONY: all deps build test run asan tsan bench clean
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: deps build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+run: deps build
+	./$(BUILD)/quorvel -in example -out example/html -create
+
+asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address
+	cmake --build build-asan -j$(JOBS)
+	cd build-asan && ctest --output-on-failure -j$(JOBS)
+
+tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
+	cmake --build build-tsan -j$(JOBS) --target jobm_test
+	cd build-tsan && ctest --output-on-failure -R '^Job'
+
+clean:
+	rm -rf $(BUILD) build-asan build-tsan example/html

@@ -1,0 +1,38 @@
+# qv_library(<folder> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
+# Builds every .cpp of src/<folder> into the static library qv_<folder>.
+function(qv_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  add_library(qv_${folder} STATIC ${sources})
+  target_include_directories(qv_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(qv_${folder} PUBLIC fmt::fmt Threads::Threads ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# Unit tests of one folder: tests/<folder>/CMakeLists.txt when present, otherwise every
+# tests/<folder>/*_test.cpp in one executable that links only qv_<folder>.
+function(qv_folder_tests folder)
+  set(dir ${CMAKE_SOURCE_DIR}/tests/${folder})
+  if(EXISTS ${dir}/CMakeLists.txt)
+    add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/tests/${folder})
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  if(NOT tests OR NOT TARGET qv_${folder})
+    return()
+  endif()
+  qv_test_executable(${folder}_test ${folder} ${tests})
+endfunction()
+
+function(qv_test_executable name folder)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE qv_${folder} GTest::gtest_main)
+  if(TARGET qv_test_support)
+    target_link_libraries(${name} PRIVATE qv_test_support)
+  endif()
+  target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+endfunction()

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian packages quorvel needs to build and test, only those missing,
+# and fetches Underscore.js with npm. Works as root and through sudo.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake make pkg-config git ca-certificates
+  # build libraries
+  libfmt-dev libgtest-dev libyaml-cpp-dev libre2-dev libutf8proc-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libkf5syntaxhighlighting-dev
+  libsimdjson-dev libcurl4-openssl-dev
+  libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libstb-dev
+  libdeflate-dev libbrotli-dev duktape-dev
+  # test-only: template and image oracles, a real web server, a Brotli decoder
+  python3 python3-django python3-pil apache2 brotli gzip curl
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+# Node.js and npm may come from elsewhere than Debian; only the commands matter.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Underscore.js 1.4.4 is embedded into the binary at build time; never committed.
+top=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -f "$top/build-deps/node_modules/underscore/underscore.js" ]; then
+  mkdir -p "$top/build-deps"
+  (cd "$top/build-deps" && npm install --silent --no-audit --no-fund --no-save underscore@1.4.4 >/dev/null)
+fi

@@ -1,0 +1,38 @@
+#include "tmpl/filter.h"
+
+#include <fmt/format.h>
+
+namespace tmpl {
+
+Status FilterRegistry::Add(std::string_view name, Filter filter) {
+  if (filters_.contains(name)) {
+    return MakeError("filter registry", fmt::format("filter with name '{}' is already registered", name));
+  }
+  filters_.emplace(std::string(name), std::move(filter));
+  return {};
+}
+
+Status FilterRegistry::Replace(std::string_view name, Filter filter) {
+  auto it = filters_.find(name);
+  if (it == filters_.end()) {
+    return MakeError("filter registry", fmt::format("filter with name '{}' does not exist", name));
+  }
+  it->second = std::move(filter);
+  return {};
+}
+
+const Filter* FilterRegistry::Find(std::string_view name) const {
+  auto it = filters_.find(name);
+  return it == filters_.end() ? nullptr : &it->second;
+}
+
+FilterRegistry& Filters() {
+  static FilterRegistry* registry = [] {
+    auto* r = new FilterRegistry();  // never destroyed: workers may outlive static destruction
+    RegisterBuiltinFilters(*r);
+    return r;
+  }();
+  return *registry;
+}
+
+}  // namespace tmpl

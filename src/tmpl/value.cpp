@@ -1,0 +1,149 @@
+#include "tmpl/value.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tmpl {
+
+const Value* Value::Find(std::string_view key) const {
+  if (!IsMap()) return nullptr;
+  const Map& m = AsMap();
+  auto it = m.find(key);
+  return it == m.end() ? nullptr : &it->second;
+}
+
+bool Value::IsEmpty() const {
+  switch (kind()) {
+    case Kind::kNull: return true;
+    case Kind::kBool: return !AsBool();
+    case Kind::kInt: return AsInt() == 0;
+    case Kind::kDouble: return AsDouble() == 0;
+    case Kind::kString: return AsString().empty();
+    case Kind::kList: return AsList().empty();
+    case Kind::kMap: return AsMap().empty();
+    case Kind::kRecord:
+    case Kind::kFunction: return false;
+  }
+  return true;
+}
+
+std::string FormatDouble(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "+Inf" : "-Inf";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, res.ptr);
+}
+
+namespace {
+
+// Python's repr of a string, as Django prints strings inside lists and maps.
+void AppendRepr(std::string& out, const std::string& s) {
+  char quote = (s.find('\'') != std::string::npos && s.find('"') == std::string::npos) ? '"' : '\'';
+  out += quote;
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c == quote) out += '\\';
+        out += c;
+    }
+  }
+  out += quote;
+}
+
+void AppendNested(std::string& out, const Value& v) {
+  if (v.IsString()) {
+    AppendRepr(out, v.AsString());
+  } else if (v.IsNull()) {
+    out += "None";
+  } else {
+    v.AppendTo(out);
+  }
+}
+
+}  // namespace
+
+void Value::AppendTo(std::string& out) const {
+  switch (kind()) {
+    case Kind::kNull: return;
+    case Kind::kBool: out += AsBool() ? "True" : "False"; return;
+    case Kind::kInt: {
+      char buf[24];
+      auto res = std::to_chars(buf, buf + sizeof buf, AsInt());
+      out.append(buf, res.ptr);
+      return;
+    }
+    case Kind::kDouble: out += FormatDouble(AsDouble()); return;
+    case Kind::kString: out += AsString(); return;
+    case Kind::kList: {
+      out += '[';
+      bool first = true;
+      for (const Value& e : AsList()) {
+        if (!first) out += ", ";
+        first = false;
+        AppendNested(out, e);
+      }
+      out += ']';
+      return;
+    }
+    case Kind::kMap: {
+      out += '{';
+      bool first = true;
+      for (const auto& [k, e] : AsMap()) {
+        if (!first) out += ", ";
+        first = false;
+        AppendRepr(out, k);
+        out += ": ";
+        AppendNested(out, e);
+      }
+      out += '}';
+      return;
+    }
+    case Kind::kRecord: {
+      const Record& r = AsRecord();
+      out += '{';
+      bool first = true;
+      for (std::string_view name : r.FieldNames()) {
+        if (!first) out += ", ";
+        first = false;
+        AppendRepr(out, std::string(name));
+        out += ": ";
+        AppendNested(out, r.Field(name));
+      }
+      out += '}';
+      return;
+    }
+    case Kind::kFunction: out += "<function>"; return;
+  }
+}
+
+std::string Value::ToString() const {
+  if (IsString()) return AsString();
+  std::string out;
+  AppendTo(out);
+  return out;
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.IsNumber() && b.IsNumber()) {
+    if (a.IsInt() && b.IsInt()) return a.AsInt() == b.AsInt();
+    return a.ToDouble() == b.ToDouble();
+  }
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Value::Kind::kNull: return true;
+    case Value::Kind::kBool: return a.AsBool() == b.AsBool();
+    case Value::Kind::kString: return a.AsString() == b.AsString();
+    case Value::Kind::kList: return a.list_ptr() == b.list_ptr() || a.AsList() == b.AsList();
+    case Value::Kind::kMap: return a.map_ptr() == b.map_ptr() || a.AsMap() == b.AsMap();
+    case Value::Kind::kRecord: return a.record_ptr() == b.record_ptr();
+    case Value::Kind::kFunction: return &a.AsFunction() == &b.AsFunction();
+    default: return false;
+  }
+}
+
+}  // namespace tmpl
