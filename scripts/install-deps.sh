@@ -11,10 +11,15 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libkf5syntaxhighlighting-dev
   libsimdjson-dev libcurl4-openssl-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libstb-dev
-  libdeflate-dev libbrotli-dev duktape-dev
+  libdeflate-dev libbrotli-dev duktape-dev libbenchmark-dev
   # test-only: template and image oracles, a real web server, a Brotli decoder
   python3 python3-django python3-pil apache2 brotli gzip curl
 )
+
+# Peers the benchmarks in bench/ compare against: only with --bench.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(hugo cmark-gfm hyperfine time)
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
