@@ -1,0 +1,90 @@
+#include "logger/logger.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+
+#include "logger/line_format.h"
+
+namespace quorvel::logger {
+namespace {
+
+struct State {
+  std::atomic<int> threshold{static_cast<int>(Level::kNotice)};
+  std::atomic<std::uint64_t> last_number{0};
+  std::mutex prefix_mutex;
+  std::string prefix;
+  std::mutex write_mutex;
+};
+
+// Never destroyed: threads may still log while the process ends.
+State& GetState() {
+  static State* state = new State;
+  return *state;
+}
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a failed write is ignored; the run goes on
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Takes the record number and time under the write lock, so that numbers appear in order.
+void WriteLine(Level level, std::string_view message) {
+  State& state = GetState();
+  std::lock_guard lock(state.write_mutex);
+  std::uint64_t number = state.last_number.fetch_add(1) + 1;
+  std::string line = FormatLine(level, LocalTimeNow(), number, message);
+  WriteAll(STDERR_FILENO, line);
+}
+
+}  // namespace
+
+bool Enabled(Level level) {
+  return static_cast<int>(level) <= GetState().threshold.load(std::memory_order_relaxed);
+}
+
+void SetLogLevel(std::string_view name) {
+  GetState().threshold.store(static_cast<int>(LevelFromName(name)), std::memory_order_relaxed);
+}
+
+void SetPrefix(std::string prefix) {
+  State& state = GetState();
+  std::lock_guard lock(state.prefix_mutex);
+  state.prefix = std::move(prefix);
+}
+
+std::string GetPrefix() {
+  State& state = GetState();
+  std::lock_guard lock(state.prefix_mutex);
+  return state.prefix;
+}
+
+void DText(std::string_view text) {
+  if (Enabled(Level::kDebug)) detail::Write(Level::kDebug, text);
+}
+
+void Abort(std::string_view error) {
+  if (Enabled(Level::kCritical)) WriteLine(Level::kCritical, error);
+  EndProcess(2);
+}
+
+namespace detail {
+
+void Write(Level level, std::string_view message) {
+  WriteLine(level, GetPrefix().append(message));
+}
+
+void WriteAndEnd(Level level, std::string_view message, int status) {
+  if (Enabled(level)) Write(level, message);
+  EndProcess(status);
+}
+
+}  // namespace detail
+}  // namespace quorvel::logger

@@ -1,0 +1,126 @@
+// The program's single logging facility and its way of failing.
+//
+// Every message goes to standard error as one line (see line_format.h), filtered by one
+// threshold (NOTICE until SetLogLevel). Any thread may log; lines never interleave.
+// Exit/Eexit end the process with status 1, P/Perr/Abort with status 2, from any thread,
+// at once: the line is written, the standard streams are flushed, then _exit.
+//
+// Formats are printf-style (%s, %d, ...) and expanded with fmt::sprintf; only the format is
+// expanded, so percent signs inside arguments are written unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <fmt/printf.h>
+
+#include "logger/level.h"
+
+namespace quorvel::logger {
+
+// Cheap threshold test; callers use it to skip building large DEBUG dumps.
+bool Enabled(Level level);
+
+// Sets the threshold by name (see LevelFromName).
+void SetLogLevel(std::string_view name);
+
+// Text put in front of every message except the logger's own abort.
+void SetPrefix(std::string prefix);
+std::string GetPrefix();
+
+// Writes a ready-made text at DEBUG after the prefix; percent signs are not placeholders.
+void DText(std::string_view text);
+
+// The logger's own abort: the error text alone (no prefix) at CRITICAL, then status 2.
+[[noreturn]] void Abort(std::string_view error);
+
+// Text of a failed system call, e.g. "open site/config.yml: no such file or directory".
+std::string SysError(std::string_view op, std::string_view path, int errnum);
+
+// Flushes the standard streams and ends the process without running static destructors,
+// which would race with worker threads that are still alive. Safe from any thread.
+[[noreturn]] void EndProcess(int status);
+
+namespace detail {
+
+// Writes Prefix + message at `level`; the caller has checked the threshold.
+void Write(Level level, std::string_view message);
+// Writes like Write when the level passes the threshold, then ends the process.
+[[noreturn]] void WriteAndEnd(Level level, std::string_view message, int status);
+
+template <class... A>
+std::string Expand(std::string_view format, const A&... args) {
+  try {
+    return fmt::sprintf(format, args...);
+  } catch (const fmt::format_error& e) {
+    // A wrong format is a programming error; still show what was meant to be logged.
+    return std::string(format) + " [bad log format: " + e.what() + "]";
+  }
+}
+
+template <class... A>
+std::string ExpandWithError(std::string_view format, const std::string& err,
+                            const A&... args) {
+  std::string with_suffix(format);
+  with_suffix += " (Error: %s)";
+  return Expand(with_suffix, args..., err);
+}
+
+}  // namespace detail
+
+template <class... A>
+void D(std::string_view format, const A&... args) {
+  if (Enabled(Level::kDebug)) detail::Write(Level::kDebug, detail::Expand(format, args...));
+}
+
+template <class... A>
+void I(std::string_view format, const A&... args) {
+  if (Enabled(Level::kInfo)) detail::Write(Level::kInfo, detail::Expand(format, args...));
+}
+
+template <class... A>
+void N(std::string_view format, const A&... args) {
+  if (Enabled(Level::kNotice)) detail::Write(Level::kNotice, detail::Expand(format, args...));
+}
+
+template <class... A>
+void E(std::string_view format, const A&... args) {
+  if (Enabled(Level::kError)) detail::Write(Level::kError, detail::Expand(format, args...));
+}
+
+// Logs at CRITICAL and aborts with status 2.
+template <class... A>
+[[noreturn]] void P(std::string_view format, const A&... args) {
+  detail::WriteAndEnd(Level::kCritical, detail::Expand(format, args...), 2);
+}
+
+// Logs at ERROR and ends with status 1.
+template <class... A>
+[[noreturn]] void Exit(std::string_view format, const A&... args) {
+  detail::WriteAndEnd(Level::kError, detail::Expand(format, args...), 1);
+}
+
+// With an error: logs at ERROR with " (Error: <err>)" appended; without one: nothing.
+template <class... A>
+void Eerr(const std::optional<std::string>& err, std::string_view format, const A&... args) {
+  if (err && Enabled(Level::kError)) {
+    detail::Write(Level::kError, detail::ExpandWithError(format, *err, args...));
+  }
+}
+
+// Eerr, then ends with status 1 when there is an error.
+template <class... A>
+void Eexit(const std::optional<std::string>& err, std::string_view format, const A&... args) {
+  if (err) detail::WriteAndEnd(Level::kError, detail::ExpandWithError(format, *err, args...), 1);
+}
+
+// Like Eerr at CRITICAL, then aborts with status 2 when there is an error.
+template <class... A>
+void Perr(const std::optional<std::string>& err, std::string_view format, const A&... args) {
+  if (err) {
+    detail::WriteAndEnd(Level::kCritical, detail::ExpandWithError(format, *err, args...), 2);
+  }
+}
+
+}  // namespace quorvel::logger
