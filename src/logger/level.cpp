@@ -4,24 +4,36 @@ namespace quorvel::logger {
 
 std::string_view LevelTag(Level level) {
   switch (level) {
-    case Level::kCritical: return "CRIT";
-    case Level::kError: return "ERRO";
-    case Level::kWarning: return "WARN";
-    case Level::kNotice: return "NOTI";
-    case Level::kInfo: return "INFO";
-    case Level::kDebug: return "DEBU";
+    case Level::kCritical:
+      return "CRIT";
+    case Level::kError:
+      return "ERRO";
+    case Level::kWarning:
+      return "WARN";
+    case Level::kNotice:
+      return "NOTI";
+    case Level::kInfo:
+      return "INFO";
+    case Level::kDebug:
+      return "DEBU";
   }
   return "????";
 }
 
 int LevelColour(Level level) {
   switch (level) {
-    case Level::kCritical: return 35;
-    case Level::kError: return 31;
-    case Level::kWarning: return 33;
-    case Level::kNotice: return 32;
-    case Level::kInfo: return 0;
-    case Level::kDebug: return 36;
+    case Level::kCritical:
+      return 35;
+    case Level::kError:
+      return 31;
+    case Level::kWarning:
+      return 33;
+    case Level::kNotice:
+      return 32;
+    case Level::kInfo:
+      return 0;
+    case Level::kDebug:
+      return 36;
   }
   return 0;
 }

@@ -60,8 +60,7 @@ std::string Expand(std::string_view format, const A&... args) {
 }
 
 template <class... A>
-std::string ExpandWithError(std::string_view format, const std::string& err,
-                            const A&... args) {
+std::string ExpandWithError(std::string_view format, const std::string& err, const A&... args) {
   std::string with_suffix(format);
   with_suffix += " (Error: %s)";
   return Expand(with_suffix, args..., err);

@@ -112,7 +112,8 @@ TEST_F(LoggerTest, BadFormatStillLogs) {
 
 TEST(LoggerDeathTest, EndingFunctions) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(Exit("bad %s", "thing"), testing::ExitedWithCode(1), "ERRO [0-9a-f]{3}.* bad thing\n");
+  EXPECT_EXIT(Exit("bad %s", "thing"), testing::ExitedWithCode(1),
+              "ERRO [0-9a-f]{3}.* bad thing\n");
   EXPECT_EXIT(Eexit(std::string("boom"), "failed %d", 3), testing::ExitedWithCode(1),
               "ERRO .* failed 3 \\(Error: boom\\)\n");
   EXPECT_EXIT(P("broken"), testing::ExitedWithCode(2), "CRIT .* broken\n");
