@@ -1,0 +1,19 @@
+#include "config/global_config.h"
+
+#include "config/yaml_decode.h"
+#include "helper/file_io.h"
+
+namespace quorvel::config {
+
+GlobalConfig Config;
+
+std::optional<std::string> GlobalConfig::ReadFromFile(const std::string& filename) {
+  std::string text;
+  if (auto err = helper::ReadFile(filename, text)) return err;
+  GlobalConfig decoded;
+  if (auto err = DecodeGlobalConfig(text, decoded)) return err;
+  *this = std::move(decoded);
+  return std::nullopt;
+}
+
+}  // namespace quorvel::config

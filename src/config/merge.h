@@ -1,0 +1,13 @@
+// `Merge`: fills the empty values of a configuration record from another of the same kind.
+// Optional records that the target has are kept whole; `Data` maps merge key by key.
+#pragma once
+
+#include "config/path_config.h"
+
+namespace quorvel::config {
+
+void Merge(ThisPathConfig& dst, const ThisPathConfig& src);
+void Merge(PathConfig& dst, const PathConfig& src);
+void Merge(ImagingConfig& dst, const ImagingConfig& src);
+
+}  // namespace quorvel::config

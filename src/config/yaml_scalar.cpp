@@ -1,0 +1,201 @@
+#include "config/yaml_scalar.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace quorvel::config {
+
+using helper::Value;
+
+namespace {
+
+bool IsOneOf(const std::string& s, std::initializer_list<const char*> words) {
+  for (const char* w : words) {
+    if (s == w) return true;
+  }
+  return false;
+}
+
+// Parses an integer in YAML 1.1 notation. Sets `too_big` for values beyond int64 that fit
+// uint64 (they stay texts).
+bool ParseInt(const std::string& text, std::int64_t& out, bool& too_big) {
+  too_big = false;
+  std::string s;
+  for (char c : text) {
+    if (c != '_') s += c;
+  }
+  if (s.empty()) return false;
+  bool negative = false;
+  size_t i = 0;
+  if (s[0] == '+' || s[0] == '-') {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i >= s.size()) return false;
+  int base = 10;
+  if (s.size() > i + 1 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  } else if (s.size() > i + 1 && s[i] == '0' && (s[i + 1] == 'b' || s[i + 1] == 'B')) {
+    base = 2;
+    i += 2;
+  } else if (s.size() > i + 1 && s[i] == '0') {
+    base = 8;
+    i += 1;
+  }
+  if (i >= s.size()) return false;
+  unsigned long long magnitude = 0;
+  auto res = std::from_chars(s.data() + i, s.data() + s.size(), magnitude, base);
+  if (res.ptr != s.data() + s.size()) return false;
+  if (res.ec == std::errc::result_out_of_range) return false;
+  if (negative) {
+    if (magnitude > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max()) + 1) {
+      return false;
+    }
+    out = static_cast<std::int64_t>(0 - magnitude);
+    return true;
+  }
+  if (magnitude > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max())) {
+    too_big = true;
+    return false;
+  }
+  out = static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)? , "_" ignored, and .inf / .nan.
+bool ParseFloat(const std::string& text, double& out) {
+  if (IsOneOf(text, {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF"})) {
+    out = std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (IsOneOf(text, {"-.inf", "-.Inf", "-.INF"})) {
+    out = -std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (IsOneOf(text, {".nan", ".NaN", ".NAN"})) {
+    out = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  std::string s;
+  for (char c : text) {
+    if (c != '_') s += c;
+  }
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    size_t frac = 0;
+    while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i, ++frac;
+    if (digits == 0 && frac == 0) return false;
+  } else if (digits == 0) {
+    return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exp = 0;
+    while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  if (i != s.size()) return false;
+  errno = 0;
+  out = std::strtod(s.c_str(), nullptr);
+  return true;
+}
+
+}  // namespace
+
+Value ResolveScalar(const YAML::Node& node) {
+  if (node.IsNull()) return Value();
+  const std::string& text = node.Scalar();
+  const std::string& tag = node.Tag();
+  if (tag == "!" || tag == "tag:yaml.org,2002:str") return Value(text);
+  if (IsOneOf(text, {"~", "null", "Null", "NULL", ""})) return Value();
+  if (IsOneOf(text, {"y", "Y", "yes", "Yes", "YES", "true", "True", "TRUE", "on", "On", "ON"})) {
+    return Value(true);
+  }
+  if (IsOneOf(text, {"n", "N", "no", "No", "NO", "false", "False", "FALSE", "off", "Off", "OFF"})) {
+    return Value(false);
+  }
+  std::int64_t i;
+  bool too_big;
+  if (ParseInt(text, i, too_big)) return Value(i);
+  if (too_big) return Value(text);
+  double d;
+  if (ParseFloat(text, d)) return Value(d);
+  return Value(text);
+}
+
+std::string Where(const YAML::Node& node) {
+  YAML::Mark mark = node.Mark();
+  if (mark.is_null()) return "unknown position";
+  return fmt::format("line {}, column {}", mark.line + 1, mark.column + 1);
+}
+
+namespace {
+
+// The default text form of a map key.
+std::string KeyText(const YAML::Node& key) {
+  if (key.IsNull()) return "<nil>";
+  if (!key.IsScalar()) {
+    YAML::Emitter e;
+    e << YAML::Flow << key;
+    return e.c_str();
+  }
+  Value v = ResolveScalar(key);
+  if (v.IsNull()) return "<nil>";
+  if (v.IsBool()) return v.AsBool() ? "true" : "false";
+  return v.ToString();
+}
+
+Value CleanValue(const YAML::Node& node);
+
+helper::MapPtr CleanMap(const YAML::Node& node) {
+  helper::MapString map;
+  for (const auto& entry : node) {
+    map[KeyText(entry.first)] = CleanValue(entry.second);
+  }
+  return std::make_shared<const helper::MapString>(std::move(map));
+}
+
+Value CleanValue(const YAML::Node& node) {
+  switch (node.Type()) {
+    case YAML::NodeType::Map: return Value(CleanMap(node));
+    case YAML::NodeType::Sequence: {
+      helper::List list;
+      for (const auto& e : node) list.push_back(CleanValue(e));
+      return Value(std::move(list));
+    }
+    case YAML::NodeType::Scalar: {
+      Value v = ResolveScalar(node);
+      if (v.IsNull()) return Value("<nil>");
+      return v;
+    }
+    default: return Value("<nil>");
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeMapString(const YAML::Node& node, helper::MapPtr& out) {
+  if (!node || node.IsNull()) {
+    out = nullptr;
+    return std::nullopt;
+  }
+  if (!node.IsMap()) {
+    return fmt::format("{}: cannot decode a {} into a map", Where(node),
+                       node.IsSequence() ? "sequence" : "scalar");
+  }
+  out = CleanMap(node);
+  return std::nullopt;
+}
+
+}  // namespace quorvel::config

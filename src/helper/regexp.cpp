@@ -1,0 +1,132 @@
+#include "helper/regexp.h"
+
+#include <vector>
+
+namespace quorvel::helper {
+
+std::unique_ptr<RE2> CompileRegexp(std::string_view pattern, std::string* error) {
+  RE2::Options options;
+  options.set_log_errors(false);
+  auto re = std::make_unique<RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+  if (!re->ok()) {
+    if (error) *error = "error parsing regexp: " + re->error();
+    return nullptr;
+  }
+  return re;
+}
+
+namespace {
+
+bool IsNameChar(char c) {
+  return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Group index named by `name`, or -1.
+int GroupIndex(const RE2& re, std::string_view name) {
+  bool digits = !name.empty();
+  long num = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9' || num >= 100000000) {
+      digits = false;
+      break;
+    }
+    num = num * 10 + (c - '0');
+  }
+  if (digits && !(name[0] == '0' && name.size() > 1)) {
+    return num <= re.NumberOfCapturingGroups() ? static_cast<int>(num) : -1;
+  }
+  const auto& named = re.NamedCapturingGroups();
+  auto it = named.find(std::string(name));
+  return it == named.end() ? -1 : it->second;
+}
+
+}  // namespace
+
+void ExpandTemplate(std::string& out, std::string_view templ, const RE2& re,
+                    std::span<const std::string_view> groups) {
+  size_t i = 0;
+  while (i < templ.size()) {
+    size_t dollar = templ.find('$', i);
+    if (dollar == std::string_view::npos) {
+      out.append(templ.substr(i));
+      return;
+    }
+    out.append(templ.substr(i, dollar - i));
+    size_t p = dollar + 1;
+    if (p < templ.size() && templ[p] == '$') {
+      out += '$';
+      i = p + 1;
+      continue;
+    }
+    std::string_view name;
+    size_t next;
+    if (p < templ.size() && templ[p] == '{') {
+      size_t end = p + 1;
+      while (end < templ.size() && IsNameChar(templ[end])) ++end;
+      if (end == p + 1 || end >= templ.size() || templ[end] != '}') {
+        out += '$';  // malformed: the "$" is plain text
+        i = p;
+        continue;
+      }
+      name = templ.substr(p + 1, end - p - 1);
+      next = end + 1;
+    } else {
+      size_t end = p;
+      while (end < templ.size() && IsNameChar(templ[end])) ++end;
+      if (end == p) {
+        out += '$';
+        i = p;
+        continue;
+      }
+      name = templ.substr(p, end - p);
+      next = end;
+    }
+    int idx = GroupIndex(re, name);
+    if (idx >= 0 && static_cast<size_t>(idx) < groups.size() && groups[idx].data() != nullptr) {
+      out.append(groups[idx]);
+    }
+    i = next;
+  }
+}
+
+std::string ReplaceAll(const RE2& re, std::string_view input, std::string_view templ) {
+  const int ngroups = re.NumberOfCapturingGroups() + 1;
+  std::vector<re2::StringPiece> pieces(ngroups);
+  std::vector<std::string_view> groups(ngroups);
+  re2::StringPiece text(input.data(), input.size());
+  std::string out;
+  size_t last_end = 0;
+  size_t pos = 0;
+  while (pos <= input.size()) {
+    if (!re.Match(text, pos, input.size(), RE2::UNANCHORED, pieces.data(), ngroups)) break;
+    size_t start = pieces[0].data() - input.data();
+    size_t end = start + pieces[0].size();
+    out.append(input.substr(last_end, start - last_end));
+    if (end > last_end || start == 0) {
+      for (int g = 0; g < ngroups; ++g) {
+        groups[g] = pieces[g].data() ? std::string_view(pieces[g].data(), pieces[g].size())
+                                     : std::string_view();
+      }
+      ExpandTemplate(out, templ, re, groups);
+    }
+    last_end = end;
+    // Advance past the match, at least one character (a whole UTF-8 sequence).
+    size_t width = 1;
+    if (pos < input.size()) {
+      unsigned char c = static_cast<unsigned char>(input[pos]);
+      if (c >= 0xF0) width = 4;
+      else if (c >= 0xE0) width = 3;
+      else if (c >= 0xC0) width = 2;
+      width = std::min(width, input.size() - pos);
+    }
+    if (pos + width > end) {
+      pos += width;
+    } else {
+      pos = end;
+    }
+  }
+  out.append(input.substr(last_end));
+  return out;
+}
+
+}  // namespace quorvel::helper

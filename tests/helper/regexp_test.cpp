@@ -1,0 +1,54 @@
+#include "helper/regexp.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel::helper {
+namespace {
+
+std::string Replace(const char* pattern, const char* input, const char* templ) {
+  std::string err;
+  auto re = CompileRegexp(pattern, &err);
+  EXPECT_TRUE(re) << err;
+  return re ? ReplaceAll(*re, input, templ) : "";
+}
+
+TEST(RegexpTest, ReplaceAllTable) {
+  struct Case {
+    const char* pattern;
+    const char* input;
+    const char* templ;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"^[0-9]*_(.*)", "01_About_Us", "$1", "About_Us"},
+      {"^[0-9]*_(.*)", "_drafts", "$1", "drafts"},
+      {"^[0-9]*_(.*)", "About_Us", "$1", "About_Us"},
+      {"^[0-9]*_(.*)", "2021", "$1", "2021"},
+      {"^[0-9]+_", "01_x", "$1", "x"},              // no group: empty
+      {"(.*).md$", "about.md", "$1", "about"},
+      {"(.*).md$", "READMExmd", "$1", "README"},    // unescaped point
+      {"a*", "baaac", "-", "-b-c-"},                // empty match right after a match is skipped
+      {"x*", "", "-", "-"},
+      {"(?P<n>b)", "abc", "[${n}]", "a[b]c"},
+      {"(b)", "abc", "$1x", "ac"},                  // "$1x" names the group "1x"
+      {"(b)", "abc", "${1}x", "abxc"},
+      {"(b)", "abc", "$$1", "a$1c"},
+      {"(b)", "abc", "$", "a$c"},
+      {"(b)", "abc", "${", "a${c"},
+      {"(b)", "abc", "$2", "ac"},                   // missing group
+      {"é", "aéé", "e", "aee"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Replace(c.pattern, c.input, c.templ), c.want)
+        << c.pattern << " on " << c.input << " with " << c.templ;
+  }
+}
+
+TEST(RegexpTest, CompileErrorCarriesLibraryText) {
+  std::string err;
+  EXPECT_EQ(CompileRegexp("(", &err), nullptr);
+  EXPECT_NE(err.find("missing )"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace quorvel::helper
