@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace tmpl {
 
@@ -30,9 +31,37 @@ bool Value::IsEmpty() const {
 std::string FormatDouble(double d) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d > 0 ? "+Inf" : "-Inf";
+  // Shortest round-trip digits, laid out as Python writes floats: positional for
+  // exponents -4..15 ("1000000", "0.0001"), scientific beyond ("1e+16", "1e-05").
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, d);
-  return std::string(buf, res.ptr);
+  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, res.ptr - buf);
+  size_t e_pos = sci.find('e');
+  int exp = std::stoi(std::string(sci.substr(e_pos + 1)));
+  if (exp < -4 || exp >= 16) return std::string(sci);
+  std::string out;
+  std::string_view mantissa = sci.substr(0, e_pos);
+  if (mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  if (exp < 0) {
+    out += "0.";
+    out.append(-exp - 1, '0');
+    out += digits;
+  } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
+    out += digits;
+    out.append(exp + 1 - digits.size(), '0');
+  } else {
+    out += digits.substr(0, exp + 1);
+    out += '.';
+    out += digits.substr(exp + 1);
+  }
+  return out;
 }
 
 namespace {
