@@ -1,0 +1,28 @@
+// Syntax highlighting of one code block into HTML with inline styles.
+//
+// Stand-alone (knows nothing of quorvel); built on KSyntaxHighlighting, whose Qt types stay
+// inside this library. The Markdown renderer calls it for code blocks when highlighting is on.
+// Main thread only: the definition repository is created on the first call and kept for the
+// life of the process. On failure the result is empty and the caller writes a plain block.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace highlight {
+
+// Writes `code` as <pre tabindex="0" style="..."><code>...</code></pre>: every source line in a
+// span, every token the style colours in a span with an inline style, text HTML-escaped.
+//
+// `language` is a definition name (case-insensitive) or a file extension ("py", "sh"); when it
+// is empty the language is guessed from the code. Code of no known language is plain text.
+// `style` names a theme: "swapoff" (ours), "monokai" and the other built-in themes in lower case
+// with dashes for blanks ("github-dark"); an unknown name selects "swapoff".
+//
+// Returns nullopt when the code cannot be highlighted faithfully (it is not valid UTF-8, or the
+// highlighter fails).
+std::optional<std::string> CodeToHtml(std::string_view code, std::string_view language,
+                                      std::string_view style);
+
+}  // namespace highlight
