@@ -1,0 +1,28 @@
+#include "app/build_info.h"
+
+#include <fmt/format.h>
+
+// Passed by the build as string literals; see src/app/CMakeLists.txt.
+#ifndef QV_VERSION
+#define QV_VERSION "UNKNOWN"
+#endif
+#ifndef QV_GIT_HASH
+#define QV_GIT_HASH "UNKNOWN"
+#endif
+#ifndef QV_BUILD_TIME
+#define QV_BUILD_TIME "UNKNOWN"
+#endif
+
+namespace quorvel::app {
+
+const std::string_view Version = QV_VERSION;
+const std::string_view GitHash = QV_GIT_HASH;
+const std::string_view BuildTime = QV_BUILD_TIME;
+
+std::string VersionText(std::string_view version, std::string_view git_hash,
+                        std::string_view build_time) {
+  return fmt::format("{:>11}: {}\n{:>11}: {}\n{:>11}: {}\n", "version", version, "git hash",
+                     git_hash, "build time", build_time);
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,118 @@
+#include "app/startup.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/build_info.h"
+#include "app/flags.h"
+#include "app/make_dirs.h"
+#include "app/phases.h"
+#include "app/run.h"
+#include "config/global_config.h"
+#include "config/path_config.h"
+#include "helper/path_clean.h"
+#include "logger/logger.h"
+#include "progress/progress.h"
+
+namespace quorvel::app {
+namespace {
+
+void WriteTo(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+// -create: make the output directory with its parents unless something is there already.
+// Only a query that says "does not exist" leads to creating; any other failure is left to
+// the check that follows.
+void CreateOutputDir(const std::string& out_dir) {
+  struct stat info {};
+  if (stat(out_dir.c_str(), &info) != 0 && errno == ENOENT) {
+    logger::D("output directory '%s' does not exist", out_dir);
+    logger::D("trying to create output directory: %s", out_dir);
+    if (auto error = MakeDirs(out_dir, 0755)) logger::Abort(*error);
+    logger::I("created output directory: %s", out_dir);
+    return;
+  }
+  logger::I("output directory '%s' already exists", out_dir);
+}
+
+// Tells a missing output directory (ENOENT) from a query that fails otherwise, such as a
+// parent that is a file (ENOTDIR) or a parent without search permission.
+void CheckOutputDir(const std::string& out_dir) {
+  struct stat info {};
+  if (stat(out_dir.c_str(), &info) != 0) {
+    int error = errno;
+    if (error == ENOENT) {
+      logger::Eexit(logger::SysError("stat", out_dir, error),
+                    "output directory '%s' does not exist, try -create parameter or create "
+                    "manually",
+                    out_dir);
+    }
+    logger::P("something went wrong, could not get file handle for output dir %s", out_dir);
+  }
+  if (!S_ISDIR(info.st_mode)) logger::Exit("output directory '%s' is not a directory", out_dir);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  std::string program = argc > 0 ? argv[0] : "quorvel";
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParseResult parsed = ParseFlags(program, args);
+  if (parsed.exit_status) {
+    WriteTo(stderr, parsed.message);
+    return *parsed.exit_status;
+  }
+  const Flags& flags = parsed.flags;
+
+  if (flags.version) {
+    WriteTo(stdout, VersionText(Version, GitHash, BuildTime));
+    return 0;
+  }
+
+  std::string level = "notice";
+  if (flags.progress) {
+    progress::Start();
+    level = "warning";
+  }
+  if (!flags.log_level.empty()) level = flags.log_level;
+  logger::SetLogLevel(level);
+
+  if (flags.in.empty()) logger::Exit("input directory not specified");
+  std::string in_dir = helper::CleanPath(flags.in);
+  logger::I("input directory: %s", in_dir);
+
+  if (flags.out.empty()) logger::Exit("output directory not specified");
+  std::string out_dir = helper::CleanPath(flags.out);
+  logger::I("output directory: %s", out_dir);
+
+  if (flags.create) CreateOutputDir(out_dir);
+  CheckOutputDir(out_dir);
+
+  logger::D("reading global config...");
+  std::string config_file = in_dir + "/config.yml";
+  logger::Eexit(config::Config.ReadFromFile(config_file), "could not read file '%s'", config_file);
+  // The command line decides the directories, whatever config.yml says.
+  config::Config.Directories.Input = in_dir;
+  config::Config.Directories.Output = out_dir;
+
+  logger::D("reading input directory %s", in_dir);
+  config::PathConfig default_path_config = config::DefaultPathConfig();
+
+  // Registered before any template is parsed; anything but "does not exist" counts, so a
+  // file in its place is reported by the filter loader.
+  std::string filters_dir = in_dir + "/templates/filters";
+  struct stat info {};
+  if (stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT) RegisterFilters(filters_dir);
+
+  Run(in_dir, out_dir, default_path_config);
+  logger::N("done");
+  return 0;
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""Runs one end-to-end case of quorvel and compares what it did with what the case expects.
+
+Usage: run_case.py <quorvel binary> <case directory>
+
+A case directory holds case.json, optionally site/ (copied into a fresh working directory,
+where the binary runs) and expected/ (compared file by file with the output directory).
+case.json keys, all optional:
+
+  args        arguments after the program name; "{tmp}" stands for the working directory
+  setup       steps run after copying site/, in order, paths relative to the working dir:
+              {"mkdir": p}, {"write": p, "text": t}, {"symlink": p, "to": target},
+              {"remove": p}
+  status      expected exit status (default 0)
+  stdout      expected standard output, exactly; or stdout_re: a regular expression
+  stderr      expected standard error lines, exactly and all of them
+  stderr_contains   lines that must appear in this order, others may come between
+  output      the output directory compared with expected/ (default "out")
+  env         extra environment variables
+  timeout     seconds (default 60)
+
+Log lines are compared as "TAG message": the colour, time and record number are checked
+here (colour matching the tag, record numbers 1, 2, 3, ... in order) and then left out.
+An expected line is a text (equal) or {"re": pattern} (full match). Occurrences of the
+working directory's path in the output read "{tmp}".
+"""
+
+import difflib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HEADER = re.compile(
+    r"^(?:\x1b\[(\d+)m)?\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \u25b6 ([A-Z]{4}) ([0-9a-f]{3,})\x1b\[0m ")
+COLOURS = {"CRIT": "35", "ERRO": "31", "WARN": "33", "NOTI": "32", "INFO": None, "DEBU": "36"}
+
+
+def mask_log(text):
+    """Checks every log header and returns the lines with headers reduced to the tag."""
+    problems, lines, number = [], [], 0
+    for line in text.splitlines():
+        m = HEADER.match(line)
+        if m:
+            colour, tag, record = m.groups()
+            number += 1
+            if COLOURS.get(tag, "?") != colour:
+                problems.append(f"wrong colour {colour} for {tag}: {line!r}")
+            if int(record, 16) != number:
+                problems.append(f"record number {record} where {number} was due: {line!r}")
+            line = tag + " " + line[m.end():]
+        lines.append(line)
+    return lines, problems
+
+
+def line_matches(expected, actual):
+    if isinstance(expected, dict):
+        return re.fullmatch(expected["re"], actual) is not None
+    return expected == actual
+
+
+def check_lines(case, lines):
+    problems = []
+    if "stderr" in case:
+        want = case["stderr"]
+        if len(want) != len(lines) or not all(map(line_matches, want, lines)):
+            shown = [w if isinstance(w, str) else "re:" + w["re"] for w in want]
+            diff = difflib.unified_diff(shown, lines, "expected stderr", "actual stderr",
+                                        lineterm="")
+            problems.append("\n".join(diff))
+    if "stderr_contains" in case:
+        pos = 0
+        for want in case["stderr_contains"]:
+            while pos < len(lines) and not line_matches(want, lines[pos]):
+                pos += 1
+            if pos == len(lines):
+                problems.append(f"stderr lacks (in order): {want!r}")
+                break
+            pos += 1
+    return problems
+
+
+def tree_files(root):
+    files = {}
+    for dirpath, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(dirpath, name)
+            files[os.path.relpath(path, root)] = path
+    return files
+
+
+def compare_trees(expected_root, actual_root):
+    if not os.path.isdir(actual_root):
+        return [f"output directory {actual_root} missing"]
+    want, got = tree_files(expected_root), tree_files(actual_root)
+    problems = [f"missing file {p}" for p in sorted(want.keys() - got.keys())]
+    problems += [f"unexpected file {p}" for p in sorted(got.keys() - want.keys())]
+    for rel in sorted(want.keys() & got.keys()):
+        with open(want[rel], "rb") as w, open(got[rel], "rb") as g:
+            a, b = w.read(), g.read()
+        if a != b:
+            try:
+                diff = "\n".join(difflib.unified_diff(
+                    a.decode().splitlines(), b.decode().splitlines(),
+                    "expected/" + rel, "actual/" + rel, lineterm=""))
+            except UnicodeDecodeError:
+                diff = f"{rel}: binary files differ ({len(a)} vs {len(b)} bytes)"
+            problems.append(diff)
+    return problems
+
+
+def setup(steps, work):
+    for step in steps:
+        if "mkdir" in step:
+            os.makedirs(os.path.join(work, step["mkdir"]), exist_ok=True)
+        elif "write" in step:
+            path = os.path.join(work, step["write"])
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(step.get("text", ""))
+        elif "symlink" in step:
+            os.symlink(step["to"], os.path.join(work, step["symlink"]))
+        elif "remove" in step:
+            path = os.path.join(work, step["remove"])
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+        else:
+            raise ValueError(f"unknown setup step {step}")
+
+
+def run(binary, case_dir):
+    with open(os.path.join(case_dir, "case.json")) as f:
+        case = json.load(f)
+    work = tempfile.mkdtemp(prefix="qv-e2e-")
+    try:
+        if os.path.isdir(os.path.join(case_dir, "site")):
+            shutil.copytree(os.path.join(case_dir, "site"), os.path.join(work, "site"),
+                            symlinks=True)
+        setup(case.get("setup", []), work)
+        args = [a.replace("{tmp}", work) for a in case.get("args", [])]
+        env = dict(os.environ, **case.get("env", {}))
+        proc = subprocess.run(["quorvel"] + args, executable=binary, cwd=work, env=env,
+                              capture_output=True, timeout=case.get("timeout", 60))
+        stdout = proc.stdout.decode(errors="replace").replace(work, "{tmp}")
+        stderr = proc.stderr.decode(errors="replace").replace(work, "{tmp}")
+
+        lines, problems = mask_log(stderr)
+        if proc.returncode != case.get("status", 0):
+            problems.append(f"exit status {proc.returncode}, expected {case.get('status', 0)}")
+        if "stdout" in case and stdout != case["stdout"]:
+            problems.append(f"stdout {stdout!r}, expected {case['stdout']!r}")
+        if "stdout_re" in case and not re.fullmatch(case["stdout_re"], stdout):
+            problems.append(f"stdout {stdout!r} does not match {case['stdout_re']!r}")
+        problems += check_lines(case, lines)
+        expected_dir = os.path.join(case_dir, "expected")
+        if os.path.isdir(expected_dir):
+            problems += compare_trees(expected_dir,
+                                      os.path.join(work, case.get("output", "out")))
+        if problems:
+            print("\n".join(problems))
+            print("--- stderr ---\n" + stderr + "--- stdout ---\n" + stdout)
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    sys.exit(run(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])))
