@@ -1,0 +1,156 @@
+// Expressions of {{ }} and of tags: literals, variables and their members, filters,
+// calls of functions, arithmetic, comparisons and logic.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tmpl/ast.h"
+#include "tmpl/lexer.h"
+
+namespace tmpl {
+
+struct LiteralExpr : Expr {
+  Value value;
+  const Value* Eval(RenderState&, Value&) const override { return &value; }
+  const Value* Constant() const override { return &value; }
+};
+
+struct VarExpr : Expr {
+  std::string name;
+  const Value* Eval(RenderState& st, Value&) const override {
+    const Value* v = st.Lookup(name);
+    return v ? v : &NullValue();
+  }
+  std::string_view VarName() const override { return name; }
+};
+
+// a.b and a.0
+struct MemberExpr : Expr {
+  ExprPtr object;
+  std::string name;
+  const Value* Eval(RenderState& st, Value& tmp) const override;
+};
+
+// a[expr]
+struct IndexExpr : Expr {
+  ExprPtr object;
+  ExprPtr key;
+  const Value* Eval(RenderState& st, Value& tmp) const override;
+};
+
+// f(args): a function of the context, or a macro.
+struct CallExpr : Expr {
+  ExprPtr callee;
+  std::vector<ExprPtr> args;
+  const Value* Eval(RenderState& st, Value& tmp) const override;
+};
+
+// x|name:arg
+struct FilterExpr : Expr {
+  ExprPtr input;
+  std::string name;
+  std::string sender;  // "filter:name"
+  const Filter* filter = nullptr;
+  ExprPtr arg;  // may be null
+  const Value* Eval(RenderState& st, Value& tmp) const override;
+};
+
+enum class Op : std::uint8_t {
+  kOr, kAnd, kNot, kNeg, kPos,
+  kEq, kNe, kLt, kGt, kLe, kGe, kIn, kNotIn, kIs, kIsNot,
+  kAdd, kSub, kMul, kDiv, kMod,
+};
+
+struct UnaryExpr : Expr {
+  Op op;
+  ExprPtr operand;
+  const Value* Eval(RenderState& st, Value& tmp) const override;
+};
+
+struct BinaryExpr : Expr {
+  Op op;
+  ExprPtr left;
+  ExprPtr right;
+  const Value* Eval(RenderState& st, Value& tmp) const override;
+};
+
+// {{ block.super }} inside a block: the parent's version of the block, rendered.
+struct BlockSuperExpr : Expr {
+  const Value* Eval(RenderState& st, Value& tmp) const override;
+};
+
+// Member lookup as templates see it: map keys (then items/keys/values), record fields,
+// list and string positions. Missing members read as the null value.
+const Value* LookupMember(const Value& object, std::string_view name, Value& tmp);
+const Value* LookupIndex(const Value& object, const Value& key, Value& tmp);
+
+// Operators, shared with tags (ifequal, widthratio).
+bool ValuesEqual(const Value& a, const Value& b);
+// Python's ordering; false when the values do not order (as Django's if does).
+bool ValuesLess(const Value& a, const Value& b);
+bool ValueIn(const Value& needle, const Value& haystack);
+// Arithmetic; an error message when the operands do not fit.
+Result<Value> Arithmetic(Op op, const Value& a, const Value& b);
+std::string_view KindName(const Value& v);
+
+// A cursor over the tokens of one tag or variable, with the parse-time settings
+// expressions need.
+class TokenCursor {
+ public:
+  TokenCursor(std::vector<Tok> toks, const SourceMap& sm) : toks_(std::move(toks)), sm_(&sm) {}
+  const Tok& Peek(size_t ahead = 0) const {
+    size_t i = pos_ + ahead;
+    return i < toks_.size() ? toks_[i] : toks_.back();
+  }
+  const Tok& Next() {
+    const Tok& t = Peek();
+    if (pos_ < toks_.size() - 1) ++pos_;
+    return t;
+  }
+  bool AtEnd() const { return Peek().kind == TokKind::kEnd; }
+  bool AcceptWord(std::string_view w) {
+    if (!Peek().IsWord(w)) return false;
+    Next();
+    return true;
+  }
+  bool AcceptOp(std::string_view op) {
+    if (!Peek().IsOp(op)) return false;
+    Next();
+    return true;
+  }
+  Loc LocOf(const Tok& t) const { return sm_->At(t.offset, t.kind == TokKind::kEnd ? "" : t.text); }
+  Error ErrorAt(const Tok& t, std::string_view message) const {
+    return LocatedError(kSenderParser, LocOf(t), message);
+  }
+  // Fails unless every token was used.
+  Status ExpectEnd(std::string_view what) const;
+  const SourceMap& source_map() const { return *sm_; }
+  size_t pos() const { return pos_; }
+  void Seek(size_t pos) { pos_ = pos < toks_.size() ? pos : toks_.size() - 1; }
+  // Copies of the tokens [from, to), for tags that rebuild an expression.
+  std::vector<Tok> Slice(size_t from, size_t to) const {
+    return std::vector<Tok>(toks_.begin() + from, toks_.begin() + to);
+  }
+
+  bool in_block = false;  // block.super means the parent block
+  int depth = 0;          // of nested parentheses and prefix operators
+
+ private:
+  std::vector<Tok> toks_;
+  size_t pos_ = 0;
+  const SourceMap* sm_;
+};
+
+// A whole expression (or, and, not, comparisons, arithmetic, filters, postfix).
+Result<ExprPtr> ParseExpression(TokenCursor& c);
+// A single operand with its members and calls, without filters or operators: for filter
+// arguments and tags that take a plain variable.
+Result<ExprPtr> ParsePostfix(TokenCursor& c);
+// An operand with its filters (no operators): for Django's "filter expressions".
+Result<ExprPtr> ParseFiltered(TokenCursor& c);
+// A filter chain applied to `input`: "|name:arg|...", or "name:arg|..." when
+// `bare_first` (the filter tag).
+Result<ExprPtr> ParseFilterChain(TokenCursor& c, ExprPtr input, bool bare_first = false);
+
+}  // namespace tmpl

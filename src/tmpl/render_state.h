@@ -1,0 +1,150 @@
+// The state of one execution: the variables in scope on top of the caller's context,
+// the autoescape switch, the block chain of the extends in force, per-node state of cycle
+// and ifchanged, and the error that stopped the execution.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tmpl/location.h"
+#include "tmpl/value.h"
+
+namespace tmpl {
+
+struct BlockNode;
+using BlockChain = std::vector<const BlockNode*>;  // the most derived block first
+using BlockTable = std::unordered_map<std::string, BlockChain>;
+
+// How deep templates may nest includes, macro calls and block.super at execution.
+inline constexpr int kMaxRenderDepth = 64;
+
+// One variable in scope. Loop variables refer to the element of the sequence being
+// iterated (which the loop keeps alive); other variables hold their value.
+struct Binding {
+  std::string_view name;  // points into the template tree
+  const Value* ref = nullptr;
+  Value own;
+  const Value& get() const { return ref ? *ref : own; }
+};
+
+// forloop.counter and friends. One per execution of a for tag; the loop updates it in place.
+class LoopRecord : public Record {
+ public:
+  std::string_view TypeName() const override { return "forloop"; }
+  std::span<const std::string_view> FieldNames() const override;
+  Value Field(std::string_view name) const override;
+
+  std::int64_t counter0 = 0;
+  std::int64_t length = 0;
+  RecordPtr parent;
+  // Last values seen by each ifchanged tag inside this loop.
+  std::vector<std::pair<const void*, std::string>> changed;
+};
+
+class RenderState {
+ public:
+  explicit RenderState(const Map& base) : base_(&base) {}
+  RenderState(const RenderState&) = delete;
+  RenderState& operator=(const RenderState&) = delete;
+
+  // The value of a name, innermost scope first; nullptr when it is not there.
+  const Value* Lookup(std::string_view name) const {
+    for (size_t i = bindings_.size(); i > floor_; --i) {
+      const Binding& b = bindings_[i - 1];
+      if (b.name == name) return &b.get();
+    }
+    if (!base_visible_) return nullptr;
+    auto it = base_->find(name);
+    return it == base_->end() ? nullptr : &it->second;
+  }
+
+  // Scopes: a frame holds the variables a tag adds; popping drops them.
+  size_t PushFrame() {
+    frames_.push_back(bindings_.size());
+    return frames_.size();
+  }
+  void PopFrame() {
+    bindings_.resize(frames_.back());
+    frames_.pop_back();
+  }
+  // Adds a variable to the innermost frame; answers its index for in-place updates.
+  size_t Bind(std::string_view name, Value v) {
+    bindings_.push_back(Binding{name, nullptr, std::move(v)});
+    return bindings_.size() - 1;
+  }
+  size_t BindRef(std::string_view name, const Value* v) {
+    bindings_.push_back(Binding{name, v, Value()});
+    return bindings_.size() - 1;
+  }
+  Binding& binding(size_t index) { return bindings_[index]; }
+  // Assigns in the innermost frame: overwrites a variable of that frame or adds one.
+  void Set(std::string_view name, Value v);
+  // Assigns where the name is already bound (innermost first), else in the innermost frame.
+  void SetUpward(std::string_view name, Value v);
+
+  // Hides everything bound so far (and the context unless `keep_context`): for
+  // "include ... only" and macro bodies. Restore with the answered Isolation.
+  struct Isolation {
+    size_t floor;
+    bool base_visible;
+  };
+  Isolation Isolate(bool keep_context) {
+    Isolation saved{floor_, base_visible_};
+    floor_ = bindings_.size();
+    base_visible_ = keep_context;
+    return saved;
+  }
+  void Restore(const Isolation& saved) {
+    floor_ = saved.floor;
+    base_visible_ = saved.base_visible;
+  }
+
+  const Map& base() const { return *base_; }
+
+  // Records the error that stops the execution; answers false for `return st.Fail(...)`.
+  bool Fail(Error e) {
+    error_ = std::move(e);
+    return false;
+  }
+  bool Fail(const Loc& loc, std::string_view message) {
+    return Fail(LocatedError(kSenderExecution, loc, message));
+  }
+  const Error& error() const { return error_; }
+
+  bool autoescape = true;
+  int depth = 0;
+  // The block table of the extends in force (nullptr: blocks render their own body).
+  const BlockTable* blocks = nullptr;
+  struct ActiveBlock {
+    const BlockChain* chain;
+    size_t index;
+  };
+  std::vector<ActiveBlock> active_blocks;
+  // The innermost running for loop.
+  std::shared_ptr<LoopRecord> loop;
+  // State of cycle and ifchanged tags outside loops, by node.
+  std::unordered_map<const void*, std::size_t> cycle_state;
+  std::unordered_map<const void*, std::string> changed_state;
+  // Macros refer to the execution through this handle; it expires with the execution.
+  std::shared_ptr<RenderState*> Session() {
+    if (!session_) session_ = std::make_shared<RenderState*>(this);
+    return session_;
+  }
+
+ private:
+  const Map* base_;
+  std::deque<Binding> bindings_;
+  std::vector<size_t> frames_;
+  size_t floor_ = 0;
+  bool base_visible_ = true;
+  Error error_;
+  std::shared_ptr<RenderState*> session_;
+};
+
+}  // namespace tmpl

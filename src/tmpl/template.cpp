@@ -1,0 +1,200 @@
+// The public API and template loading.
+#include "tmpl/template.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tmpl/parser.h"
+#include "tmpl/template_impl.h"
+
+namespace tmpl {
+namespace {
+
+constexpr size_t kMaxLoadDepth = 64;
+
+bool IsIdentifier(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string& out, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "is a directory";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) {
+    error = "read failed";
+    return false;
+  }
+  out = std::move(ss).str();
+  return true;
+}
+
+std::string DirOf(const std::string& path) {
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  return dir;
+}
+
+}  // namespace
+
+Template::Template(std::unique_ptr<TemplateImpl> impl) : impl_(std::move(impl)) {}
+Template::~Template() = default;
+const std::string& Template::name() const { return impl_->name; }
+
+std::string ResolveName(const std::string& dir, std::string_view name) {
+  if (name.starts_with('/') || dir.empty()) return std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+Result<const Template*> TemplateSet::Load(const std::string& path, const Loc& from) {
+  std::string key = std::filesystem::path(path).lexically_normal().string();
+  if (auto it = templates_.find(key); it != templates_.end()) {
+    if (auto f = failed_.find(key); f != failed_.end()) return f->second;
+    return it->second.get();
+  }
+  if (parsing_.size() >= kMaxLoadDepth) {
+    return LocatedError(kSenderLoader, from, "templates nest too deeply (more than " +
+                                                 std::to_string(kMaxLoadDepth) + " files)");
+  }
+  std::string source, error;
+  if (!ReadFile(path, source, error)) {
+    return LocatedError(kSenderLoader, from, "cannot read template '" + path + "': " + error);
+  }
+  return Parse(std::move(key), path, DirOf(path), std::move(source));
+}
+
+Result<const Template*> TemplateSet::AddString(std::string_view text, std::string name) {
+  std::string key = "\x01" + std::to_string(templates_.size()) + ":" + name;
+  return Parse(std::move(key), std::move(name), "", std::string(text));
+}
+
+bool TemplateSet::InProgress(const Template* t) const {
+  for (const Template* p : parsing_) {
+    if (p == t) return true;
+  }
+  return false;
+}
+
+Result<const Template*> TemplateSet::Parse(std::string key, std::string name, std::string dir, std::string source) {
+  auto impl = std::make_unique<TemplateImpl>();
+  impl->name = std::move(name);
+  impl->dir = std::move(dir);
+  impl->source = std::move(source);
+  impl->set = this;
+  TemplateImpl* raw = impl.get();
+  auto& slot = templates_[key];
+  slot = std::make_unique<Template>(std::move(impl));
+  const Template* t = slot.get();
+  parsing_.push_back(t);
+  Status s = ParseTemplate(*raw, *this);
+  parsing_.pop_back();
+  if (!s) {
+    // Kept (others may point at it) but never handed out again.
+    failed_.emplace(key, s.error());
+    return s.error();
+  }
+  return t;
+}
+
+Status ParseTemplate(TemplateImpl& impl, TemplateSet& set) {
+  SourceMap sm(impl.source, &impl.name);
+  auto tokens = LexTemplate(sm);
+  if (!tokens) return tokens.error();
+  Parser parser(impl, set, sm, std::move(tokens).value());
+  if (Status s = parser.ParseAll(); !s) return s;
+  if (impl.parent) {
+    // The chain of every block: this template's version first, then the ancestors'.
+    const TemplateImpl& parent = impl.parent->impl();
+    if (parent.parent) {
+      impl.blocks = parent.blocks;
+    } else {
+      for (const auto& [name, block] : parent.own_blocks) impl.blocks[name] = {block};
+    }
+    for (const auto& [name, block] : impl.own_blocks) {
+      BlockChain& chain = impl.blocks[name];
+      chain.insert(chain.begin(), block);
+    }
+    impl.root = parent.root;
+  }
+  return {};
+}
+
+bool RenderTemplate(const TemplateImpl& t, RenderState& st, std::string& out) {
+  if (st.depth >= kMaxRenderDepth) {
+    return st.Fail(LocatedError(kSenderExecution, Loc{&t.name}, "templates nest too deeply (more than " +
+                                                                   std::to_string(kMaxRenderDepth) +
+                                                                   " includes, macro calls or blocks)"));
+  }
+  ++st.depth;
+  const BlockTable* saved_blocks = st.blocks;
+  st.blocks = t.parent ? &t.blocks : nullptr;
+  st.PushFrame();
+  std::vector<const TemplateImpl*> chain;
+  for (const TemplateImpl* p = &t; p; p = p->parent ? &p->parent->impl() : nullptr) chain.push_back(p);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) BindMacros(**it, st);
+  bool ok = RenderNodes(t.root->nodes, st, out);
+  st.PopFrame();
+  st.blocks = saved_blocks;
+  --st.depth;
+  return ok;
+}
+
+Result<TemplatePtr> ParseFile(const std::string& path) {
+  auto set = std::make_shared<TemplateSet>();
+  auto t = set->Load(path, Loc{});
+  if (!t) {
+    const Error& e = t.error();
+    if (IsLocated(e)) return e;
+    return LocatedError(kSenderLoader, Loc{}, e.message);
+  }
+  return TemplatePtr(set, t.value());
+}
+
+Result<TemplatePtr> ParseString(std::string_view text, std::string name) {
+  auto set = std::make_shared<TemplateSet>();
+  auto t = set->AddString(text, std::move(name));
+  if (!t) return t.error();
+  return TemplatePtr(set, t.value());
+}
+
+Status ExecuteTo(const Template& t, const Map& context, std::string& out) {
+  const TemplateImpl& impl = t.impl();
+  for (const auto& [name, value] : context) {
+    if (!IsIdentifier(name)) {
+      return LocatedError(kSenderExecution, Loc{&impl.name},
+                          "context name '" + name + "' is not an identifier (ASCII letters, digits and '_')");
+    }
+  }
+  RenderState st(context);
+  if (!RenderTemplate(impl, st, out)) {
+    Error e = st.error();
+    if (!IsLocated(e)) e = LocatedError(e.sender.empty() ? kSenderExecution : e.sender, Loc{&impl.name}, e.message);
+    return e;
+  }
+  return {};
+}
+
+Result<std::string> Execute(const Template& t, const Map& context) {
+  std::string out;
+  out.reserve(t.impl().source.size() + t.impl().source.size() / 2);
+  Status s = ExecuteTo(t, context, out);
+  if (!s) return s.error();
+  return out;
+}
+
+}  // namespace tmpl

@@ -1,0 +1,56 @@
+// The template engine: Django's template language, parsed once into an immutable tree and
+// executed many times with different contexts.
+//
+// Callers: page rendering (parse a file, execute it), collections (parse and execute a text),
+// the program's filters (registered in tmpl::Filters() before the first parse). Main thread
+// only; an execution may call functions of the context that parse and execute other
+// templates. Nothing here throws: every failure comes back as an Error whose message is one
+// line naming the sender, the template file, line, column and the token near the fault.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tmpl/result.h"
+#include "tmpl/value.h"
+
+namespace tmpl {
+
+struct TemplateImpl;
+
+// A parsed template. Immutable; shares the templates it extends, includes and imports.
+class Template {
+ public:
+  explicit Template(std::unique_ptr<TemplateImpl> impl);
+  ~Template();
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
+
+  // The name errors use: the file path as given, or the name passed to ParseString.
+  const std::string& name() const;
+  const TemplateImpl& impl() const { return *impl_; }
+  TemplateImpl& mutable_impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<TemplateImpl> impl_;
+};
+
+using TemplatePtr = std::shared_ptr<const Template>;
+
+// Parses a template file. Names in extends, include and import resolve against the
+// directory of the template that holds them; absolute names stay absolute.
+Result<TemplatePtr> ParseFile(const std::string& path);
+
+// Parses a template text; `name` stands for the file in errors. Relative names in
+// extends, include and import count from the working directory.
+Result<TemplatePtr> ParseString(std::string_view text, std::string name);
+
+// Executes a template with a context whose names must be identifiers (ASCII letters,
+// digits, '_'). The context is read in place, never copied.
+Result<std::string> Execute(const Template& t, const Map& context);
+
+// As Execute, appending to `out` (which keeps what was written before a failure).
+Status ExecuteTo(const Template& t, const Map& context, std::string& out);
+
+}  // namespace tmpl

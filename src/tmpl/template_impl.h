@@ -1,0 +1,67 @@
+// What a parsed template holds, and the set of templates one parse loads together.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tmpl/ast.h"
+#include "tmpl/template.h"
+
+namespace tmpl {
+
+struct MacroNode;
+
+struct TemplateImpl {
+  std::string name;    // for errors
+  std::string dir;     // where its relative names resolve; "" for the working directory
+  std::string source;  // the text, which tokens point into while parsing
+  NodeList nodes;
+  class TemplateSet* set = nullptr;
+
+  // extends: the parent, and every block name with its chain (most derived first).
+  const Template* parent = nullptr;
+  const TemplateImpl* root = this;  // the ancestor whose nodes render
+  BlockTable blocks;
+  std::map<std::string, const BlockNode*, std::less<>> own_blocks;
+
+  // Macros usable in this template: its own and the imported ones, by the name they
+  // go by here. Bound when the template starts to render.
+  std::vector<std::pair<std::string, const MacroNode*>> macros;
+};
+
+// All templates one ParseFile or ParseString loads: the template itself and everything it
+// extends, includes and imports (each file once, so templates may include themselves).
+// The set owns them; every template handed out keeps its set alive.
+class TemplateSet {
+ public:
+  // Loads and parses a file once; later calls answer the same template. A file that is
+  // still being parsed (a template including itself) is answered as it is.
+  Result<const Template*> Load(const std::string& path, const Loc& from);
+  // Parses a text under `name`, resolving against the working directory.
+  Result<const Template*> AddString(std::string_view text, std::string name);
+  bool InProgress(const Template* t) const;
+
+ private:
+  Result<const Template*> Parse(std::string key, std::string name, std::string dir, std::string source);
+
+  std::map<std::string, std::unique_ptr<Template>> templates_;
+  std::vector<const Template*> parsing_;
+  std::map<std::string, Error> failed_;
+};
+
+// Joins a name from a template against the template's directory ("" keeps it as it is).
+std::string ResolveName(const std::string& dir, std::string_view name);
+
+// Parses `impl.source` into `impl`; called by TemplateSet.
+Status ParseTemplate(TemplateImpl& impl, TemplateSet& set);
+
+// Binds the macros a template can call (tags_macro.cpp).
+void BindMacros(const TemplateImpl& t, RenderState& st);
+
+// Renders a whole template: binds its macros, follows its extends chain.
+bool RenderTemplate(const TemplateImpl& t, RenderState& st, std::string& out);
+
+}  // namespace tmpl
