@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/path_config.h"
+#include "temp_dir.h"
+#include "tree/tree_node.h"
+
+namespace quorvel::tree {
+namespace {
+
+using helper::MapString;
+using helper::Value;
+using testing::TempDir;
+
+std::string DataText(const helper::MapPtr& data) {
+  return data ? Value(data).ToString() : "<absent>";
+}
+
+// A node as ReadContentDir leaves it: paths set, Data and This.Data from `config_yml`.
+class SubNodeTest : public ::testing::Test {
+ protected:
+  void Read(const std::string& config_yml) {
+    if (!config_yml.empty()) dir_.Write("content/config.yml", config_yml);
+    dir_.Write("content/file.txt", "x");
+    node_.ReadContentDir(dir_.path() + "/content", "out", "", config::DefaultPathConfig());
+  }
+
+  TempDir dir_;
+  TreeNode node_;
+};
+
+TEST_F(SubNodeTest, DataRules) {
+  struct Case {
+    std::string parent_yml;
+    Value ctx;
+    std::string key;
+    std::string want;
+  };
+  const Value entry(MapString{{"title", Value("T")}});
+  const std::string parent = "Data: {k: old, keep: 1}\n";
+  const Case cases[] = {
+      {parent, Value("new"), "k", "{'k': 'new', 'keep': 1}"},
+      {parent, entry, "k", "{'k': {'title': 'T'}, 'keep': 1}"},
+      {parent, entry, "", "{'title': 'T'}"},  // exactly the entries, nothing inherited
+      {parent, Value("text"), "", "{}"},       // not a map: no data at all
+      {"", Value(5), "k", "{'k': 5}"},          // no Data anywhere in the chain
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parent_yml + " key=" + c.key);
+    TempDir dir;
+    dir.Write("content/config.yml", c.parent_yml);
+    TreeNode node;
+    node.ReadContentDir(dir.path() + "/content", "out", "", config::DefaultPathConfig());
+    node.addSubNode("t.html", "page", "", c.ctx, c.key, "body", false);
+    ASSERT_EQ(node.Sub.size(), 1u);
+    EXPECT_EQ(DataText(node.Sub[0]->Config.Data), c.want);
+    EXPECT_EQ(DataText(node.Config.Data), c.parent_yml.empty() ? "<absent>" : "{'k': 'old', 'keep': 1}")
+        << "the parent's Data must not change";
+  }
+}
+
+TEST_F(SubNodeTest, PageFields) {
+  Read("This: {Navname: Top, Data: {x: 1}}\nIndex: {OutputFile: main.htm}\nTemplate: base.html\n");
+  node_.addSubNode("entry.html", "news/2021/my_item", "", Value(), "", "# Body", true);
+  node_.addSubNode("", "named", "Shown Name", Value(), "", "", false);
+  ASSERT_EQ(node_.Sub.size(), 2u);
+
+  const TreeNode& page = *node_.Sub[0];
+  EXPECT_EQ(page.root, &node_);
+  EXPECT_EQ(page.InputPath, node_.InputPath + "/news/2021/my_item");
+  EXPECT_EQ(page.OutputPath, "out/news-2021-my-item");
+  EXPECT_EQ(page.Config.This.Navname, "news/2021/my item");
+  EXPECT_EQ(DataText(page.Config.This.Data), "<absent>");  // This is never inherited
+  EXPECT_EQ(page.Config.Template, "entry.html");
+  EXPECT_EQ(page.InputFiles, std::vector<std::string>{""});
+  EXPECT_TRUE(page.Hidden);
+  ASSERT_TRUE(page.Config.Index);
+  EXPECT_EQ(page.Config.Index->InputFile, "");
+  EXPECT_EQ(page.Config.Index->OutputFile, "main.htm");
+  EXPECT_EQ(page.Config.Index->InputString, "# Body");
+
+  const TreeNode& named = *node_.Sub[1];
+  EXPECT_EQ(named.Config.This.Navname, "Shown Name");
+  EXPECT_EQ(named.Config.Template, "");  // set even when empty
+  EXPECT_FALSE(named.Hidden);
+}
+
+TEST_F(SubNodeTest, DefaultIndexOutputFile) {
+  Read("Index: {InputFile: README.md}\n");
+  node_.addSubNode("t.html", "p", "", Value(), "", "", false);
+  EXPECT_EQ(node_.Sub[0]->Config.Index->OutputFile, "index.html");
+}
+
+TEST_F(SubNodeTest, PathThroughAFileIsNotAConfigFile) {
+  // "file.txt/x/config.yml" cannot exist: the page is built, not reported as unreadable.
+  Read("");
+  node_.addSubNode("t.html", "file.txt/x", "", Value(), "", "", false);
+  EXPECT_EQ(node_.Sub[0]->OutputPath, "out/file-txt-x");
+}
+
+TEST_F(SubNodeTest, GeneratedPagesComeFirst) {
+  dir_.Write("content/b_dir/README.md", "b");
+  dir_.Write("content/a_dir/README.md", "a");
+  const std::string content = dir_.path() + "/content";
+  handleCollections = [&](TreeNode& node) {
+    if (node.InputPath == content) {
+      node.addSubNode("t.html", "z_generated", "", Value(), "", "", false);
+    }
+  };
+  TreeNode root;
+  root.ReadContentDir(content, "out", "", config::DefaultPathConfig());
+  handleCollections = nullptr;
+  root.addSubNode("t.html", "rendered", "", Value(), "", "", true);  // as fnRender does later
+
+  std::vector<std::string> order;
+  for (size_t i = 0; i < root.Sub.size(); ++i) order.push_back(root.Sub[i]->OutputPath);
+  EXPECT_EQ(order, (std::vector<std::string>{"out/z-generated", "out/a-dir", "out/b-dir", "out/rendered"}));
+}
+
+}  // namespace
+}  // namespace quorvel::tree
