@@ -1,0 +1,304 @@
+#include "helper/markdown_smartypants.h"
+
+#include <utility>
+#include <vector>
+
+#include "helper/markdown_tree.h"
+
+namespace quorvel::helper::markdown {
+namespace {
+
+bool IsBlank(char32_t c) { return c == 0 || c == ' ' || c == '\t' || c == '\n' || c == 0xA0; }
+
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+// Letters, digits and "_" (and, to be safe, anything outside ASCII) continue a word.
+bool IsWordChar(char32_t c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+// After these a quote opens: a blank, an opening bracket, a dash, another opening quote.
+bool OpensQuote(char32_t c) {
+  return IsBlank(c) || c == '(' || c == '[' || c == '{' || c == '<' || c == '-' ||
+         c == 0x2013 || c == 0x2014 || c == 0x201C || c == 0x2018 || c == 0xAB;
+}
+
+char32_t DecodeAt(std::string_view text, size_t pos, size_t* length) {
+  auto lead = static_cast<unsigned char>(text[pos]);
+  size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (lead < 0x80 || pos + n > text.size()) {
+    *length = 1;
+    return lead;
+  }
+  char32_t c = lead & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  *length = n;
+  return c;
+}
+
+char32_t FirstChar(std::string_view text) {
+  size_t length;
+  return text.empty() ? 0 : DecodeAt(text, 0, &length);
+}
+
+char32_t LastChar(std::string_view text) {
+  if (text.empty()) return 0;
+  size_t start = text.size() - 1;
+  while (start > 0 && text.size() - start < 4 &&
+         (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  size_t length;
+  return DecodeAt(text, start, &length);
+}
+
+bool EqualsNoCase(std::string_view text, size_t pos, std::string_view lower) {
+  if (pos + lower.size() > text.size()) return false;
+  for (size_t i = 0; i < lower.size(); ++i) {
+    char c = text[pos + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// One pass over a text: `Rewrite` writes the HTML, `changed` tells whether a rule applied.
+class Rewriter {
+ public:
+  Rewriter(std::string_view text, char32_t before, char32_t after, std::string& out)
+      : text_(text), before_(before), after_(after), out_(out) {}
+
+  bool Rewrite() {
+    size_t start = out_.size();
+    for (pos_ = 0; pos_ < text_.size();) {
+      if (!TryRule()) {
+        AppendEscapedHtml(text_.substr(pos_, 1), out_);
+        ++pos_;
+      }
+    }
+    if (!changed_) out_.resize(start);
+    return changed_;
+  }
+
+ private:
+  char32_t CharBefore(size_t pos) const { return pos == 0 ? before_ : LastChar(text_.substr(0, pos)); }
+  char32_t CharAt(size_t pos) const { return pos >= text_.size() ? after_ : FirstChar(text_.substr(pos)); }
+
+  void Emit(std::string_view html, size_t consumed) {
+    out_ += html;
+    pos_ += consumed;
+    changed_ = true;
+  }
+
+  bool TryRule() {
+    switch (text_[pos_]) {
+      case '"':
+        return Quote("&ldquo;", "&rdquo;");
+      case '\'':
+        return Quote("&lsquo;", "&rsquo;");
+      case '-':
+        return Dash();
+      case '.':
+        return Ellipsis();
+      case '(':
+        return Symbol();
+      default:
+        return IsDigit(static_cast<unsigned char>(text_[pos_])) && Fraction();
+    }
+  }
+
+  bool Quote(std::string_view open, std::string_view close) {
+    char32_t previous = CharBefore(pos_);
+    char32_t next = CharAt(pos_ + 1);
+    bool opens = (OpensQuote(previous) || (opened_at_ + 1 == pos_ && pos_ > 0)) && !IsBlank(next);
+    // '90s: an apostrophe for left-out digits, not an opening quote.
+    if (opens && text_[pos_] == '\'' && IsDigit(next) && IsDigit(CharAt(pos_ + 2)) &&
+        !IsDigit(CharAt(pos_ + 3))) {
+      opens = false;
+    }
+    if (opens) opened_at_ = pos_;
+    Emit(opens ? open : close, 1);
+    return true;
+  }
+
+  bool Dash() {
+    if (text_.compare(pos_, 3, "---") == 0) {
+      Emit("&mdash;", 3);
+      return true;
+    }
+    if (text_.compare(pos_, 2, "--") == 0) {
+      Emit("&ndash;", 2);
+      return true;
+    }
+    return false;
+  }
+
+  bool Ellipsis() {
+    if (text_.compare(pos_, 3, "...") == 0) {
+      Emit("&hellip;", 3);
+      return true;
+    }
+    if (text_.compare(pos_, 5, ". . .") == 0) {
+      Emit("&hellip;", 5);
+      return true;
+    }
+    return false;
+  }
+
+  bool Symbol() {
+    if (EqualsNoCase(text_, pos_, "(c)")) {
+      Emit("&copy;", 3);
+    } else if (EqualsNoCase(text_, pos_, "(r)")) {
+      Emit("&reg;", 3);
+    } else if (EqualsNoCase(text_, pos_, "(tm)")) {
+      Emit("&trade;", 4);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // 3/8 -> <sup>3</sup>&frasl;<sub>8</sub>, between word boundaries. A "/" next to it means a
+  // date or a path (1/2/2024), which stays as written.
+  bool Fraction() {
+    char32_t previous = CharBefore(pos_);
+    if (IsWordChar(previous) || previous == '/') return false;
+    size_t slash = pos_;
+    while (slash < text_.size() && IsDigit(static_cast<unsigned char>(text_[slash]))) ++slash;
+    if (slash >= text_.size() || text_[slash] != '/') return false;
+    size_t end = slash + 1;
+    while (end < text_.size() && IsDigit(static_cast<unsigned char>(text_[end]))) ++end;
+    char32_t next = CharAt(end);
+    if (end == slash + 1 || IsWordChar(next) || next == '/') return false;
+    std::string html = "<sup>";
+    html.append(text_, pos_, slash - pos_);
+    html += "</sup>&frasl;<sub>";
+    html.append(text_, slash + 1, end - slash - 1);
+    html += "</sub>";
+    Emit(html, end - pos_);
+    return true;
+  }
+
+  std::string_view text_;
+  char32_t before_;
+  char32_t after_;
+  std::string& out_;
+  size_t pos_ = 0;
+  size_t opened_at_ = std::string_view::npos;
+  bool changed_ = false;
+};
+
+bool MayApply(std::string_view text) {
+  for (char c : text) {
+    if (c == '"' || c == '\'' || c == '-' || c == '.' || c == '(' || c == '/') return true;
+  }
+  return false;
+}
+
+// The text of an inline in the paragraph's flow, as SmartyPants sees its neighbours.
+struct Segment {
+  cmark_node* node;       // a text node to rewrite, or null for context only
+  std::string_view text;
+};
+
+bool IsAutolink(cmark_node* link) {
+  cmark_node* child = cmark_node_first_child(link);
+  if (child == nullptr || cmark_node_next(child) != nullptr ||
+      cmark_node_get_type(child) != CMARK_NODE_TEXT) {
+    return false;
+  }
+  std::string_view url = cmark_node_get_url(link);
+  std::string_view text = Literal(child);
+  auto is = [&](std::string_view prefix) {
+    return url.size() == prefix.size() + text.size() && url.substr(0, prefix.size()) == prefix &&
+           url.substr(prefix.size()) == text;
+  };
+  return is("") || is("mailto:") || is("http://");
+}
+
+void CollectSegments(cmark_node* parent, bool rewrite, std::vector<Segment>& segments) {
+  for (cmark_node* node = cmark_node_first_child(parent); node != nullptr;
+       node = cmark_node_next(node)) {
+    switch (cmark_node_get_type(node)) {
+      case CMARK_NODE_TEXT:
+        segments.push_back({rewrite ? node : nullptr, Literal(node)});
+        break;
+      case CMARK_NODE_CODE:
+        segments.push_back({nullptr, Literal(node)});
+        break;
+      case CMARK_NODE_SOFTBREAK:
+      case CMARK_NODE_LINEBREAK:
+        segments.push_back({nullptr, "\n"});
+        break;
+      case CMARK_NODE_HTML_INLINE:
+        break;  // tags are transparent: "<b>"x"</b>" quotes as "x"
+      case CMARK_NODE_IMAGE:
+        CollectSegments(node, false, segments);  // alt text is written as plain text
+        break;
+      case CMARK_NODE_LINK:
+        CollectSegments(node, rewrite && !IsAutolink(node), segments);
+        break;
+      default:
+        CollectSegments(node, rewrite, segments);
+    }
+  }
+}
+
+void RewriteInlines(cmark_node* container, std::vector<Segment>& segments,
+                    std::vector<std::pair<cmark_node*, std::string>>& rewrites) {
+  segments.clear();
+  rewrites.clear();
+  CollectSegments(container, true, segments);
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const Segment& segment = segments[i];
+    if (segment.node == nullptr || !MayApply(segment.text)) continue;
+    char32_t before = 0;
+    for (size_t k = i; k-- > 0;) {
+      if (!segments[k].text.empty()) {
+        before = LastChar(segments[k].text);
+        break;
+      }
+    }
+    char32_t after = 0;
+    for (size_t k = i + 1; k < segments.size(); ++k) {
+      if (!segments[k].text.empty()) {
+        after = FirstChar(segments[k].text);
+        break;
+      }
+    }
+    std::string html;
+    if (SmartyPantsHtml(segment.text, before, after, html)) {
+      rewrites.emplace_back(segment.node, std::move(html));
+    }
+  }
+  // Only now: the segments point into the literals of the nodes replaced here.
+  for (const auto& [node, html] : rewrites) ReplaceNode(node, NewRawInline(html));
+}
+
+void CollectContainers(cmark_node* node, std::vector<cmark_node*>& containers) {
+  for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
+       child = cmark_node_next(child)) {
+    if (IsInline(child)) continue;
+    if (HoldsInlines(child)) {
+      containers.push_back(child);
+    } else {
+      CollectContainers(child, containers);
+    }
+  }
+}
+
+}  // namespace
+
+bool SmartyPantsHtml(std::string_view text, char32_t before, char32_t after, std::string& out) {
+  return Rewriter(text, before, after, out).Rewrite();
+}
+
+void ApplySmartyPants(cmark_node* root) {
+  std::vector<cmark_node*> containers;
+  CollectContainers(root, containers);
+  std::vector<Segment> segments;
+  std::vector<std::pair<cmark_node*, std::string>> rewrites;
+  for (cmark_node* container : containers) RewriteInlines(container, segments, rewrites);
+}
+
+}  // namespace quorvel::helper::markdown

@@ -1,0 +1,226 @@
+#include "helper/markdown.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace quorvel::helper {
+namespace {
+
+struct Case {
+  std::string_view markdown;
+  std::string_view html;
+};
+
+void ExpectRenders(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    EXPECT_EQ(RenderMarkdown(c->markdown, false, ""), c->html) << "input: " << c->markdown;
+  }
+}
+
+TEST(RenderMarkdown, Extensions) {
+  const Case cases[] = {
+      {"", ""},
+      // No intra-word emphasis, for "*" as for "_"; emphasis elsewhere as usual.
+      {"foo_bar_baz foo*bar*baz foo**bar**baz 2*3*4",
+       "<p>foo_bar_baz foo*bar*baz foo**bar**baz 2*3*4</p>\n"},
+      {"*a* **b** _c_ *foo*bar* **x**y", "<p><em>a</em> <strong>b</strong> <em>c</em> "
+                                         "<em>foo*bar</em> **x**y</p>\n"},
+      {"\xE2\x80\x9C*x*\xE2\x80\x9D caf\xC3\xA9*x*\xC3\xA9",
+       "<p>\xE2\x80\x9C<em>x</em>\xE2\x80\x9D caf\xC3\xA9*x*\xC3\xA9</p>\n"},
+      // The hidden stars come back everywhere, and a marker already in the text stays.
+      {"`a*b*c` [x](/a*b*c \"t*i*t\") <span title=\"a*b*c\"> \xEE\x80\x80 d*e*f\n\n```\ng*h*i\n```",
+       "<p><code>a*b*c</code> <a href=\"/a*b*c\" title=\"t*i*t\">x</a> <span title=\"a*b*c\"> "
+       "\xEE\x80\x80 d*e*f</p>\n<pre><code>g*h*i\n</code></pre>\n"},
+      {"| a | b |\n|---|:-:|\n| 1 | *2* |",
+       "<table>\n<thead>\n<tr>\n<th>a</th>\n<th align=\"center\">b</th>\n</tr>\n</thead>\n"
+       "<tbody>\n<tr>\n<td>1</td>\n<td align=\"center\"><em>2</em></td>\n</tr>\n</tbody>\n"
+       "</table>\n"},
+      {"```python extra words\nprint(1)\n```",
+       "<pre><code class=\"language-python\">print(1)\n</code></pre>\n"},
+      {"~~~\n<x>\n~~~\n\n    indented", "<pre><code>&lt;x&gt;\n</code></pre>\n"
+                                         "<pre><code>indented\n</code></pre>\n"},
+      {"see www.example.com and https://x.org/a?b=1.",
+       "<p>see <a href=\"http://www.example.com\">www.example.com</a> and "
+       "<a href=\"https://x.org/a?b=1\">https://x.org/a?b=1</a>.</p>\n"},
+      {"~~gone~~ ~kept~", "<p><del>gone</del> ~kept~</p>\n"},
+      {"#tag\n\n# Title", "<p>#tag</p>\n<h1>Title</h1>\n"},
+      {"line\\\nnext\nsoft", "<p>line<br />\nnext\nsoft</p>\n"},
+      {"a\n\n---\n\n![pic](i.png)", "<p>a</p>\n<hr />\n<p><img src=\"i.png\" alt=\"pic\" /></p>\n"},
+      // Raw HTML and URLs pass as written; links get no added attributes.
+      {"<div class=\"x\">\n*not*\n</div>\n\n<span onclick=\"f()\">y</span> [a](javascript:f())",
+       "<div class=\"x\">\n*not*\n</div>\n<p><span onclick=\"f()\">y</span> "
+       "<a href=\"javascript:f()\">a</a></p>\n"},
+      // Not enabled: footnotes ("[^1]: note" is a plain link reference definition).
+      {"x[^1]\n\n[^1]: note", "<p>x<a href=\"note\">^1</a></p>\n"},
+  };
+  ExpectRenders(std::begin(cases), std::end(cases));
+}
+
+TEST(RenderMarkdown, HeadingIds) {
+  const Case cases[] = {
+      {"# Title {#top}", "<h1 id=\"top\">Title</h1>\n"},
+      {"## A *b* {#x-1}  ", "<h2 id=\"x-1\">A <em>b</em></h2>\n"},
+      {"### Snake {#a_b_c} ###", "<h3 id=\"a_b_c\">Snake</h3>\n"},
+      {"Setext {#s}\n---", "<h2 id=\"s\">Setext</h2>\n"},
+      {"# {#only}", "<h1 id=\"only\"></h1>\n"},
+      {"# T {#a\"<b}", "<h1 id=\"a&quot;&lt;b\">T</h1>\n"},
+      {"> # Quoted {#q}", "<blockquote>\n<h1 id=\"q\">Quoted</h1>\n</blockquote>\n"},
+      // No automatic ids, and nothing but a whole "{#id}" counts.
+      {"## Plain", "<h2>Plain</h2>\n"},
+      {"# A {#x y}", "<h1>A {#x y}</h1>\n"},
+      {"# A {#}", "<h1>A {#}</h1>\n"},
+      {"# A {#x} b", "<h1>A {#x} b</h1>\n"},
+  };
+  ExpectRenders(std::begin(cases), std::end(cases));
+}
+
+TEST(RenderMarkdown, DefinitionLists) {
+  const Case cases[] = {
+      {"Term\n: One\n: *Two*\ncontinued\n\nOther\n: Three",
+       "<dl>\n<dt>Term</dt>\n<dd>One</dd>\n<dd><em>Two</em>\ncontinued</dd>\n"
+       "<dt>Other</dt>\n<dd>Three</dd>\n</dl>\n"},
+      {"- Term\n  : def", "<ul>\n<li>\n<dl>\n<dt>Term</dt>\n<dd>def</dd>\n</dl>\n</li>\n</ul>\n"},
+      {"Term\n:", "<p>Term\n:</p>\n"},
+      {"Term\n:\tdef", "<dl>\n<dt>Term</dt>\n<dd>def</dd>\n</dl>\n"},
+      // Not a term line followed by definitions: stays a paragraph.
+      {"Line one\nline two\n: late", "<p>Line one\nline two\n: late</p>\n"},
+      {": no term\nx", "<p>: no term\nx</p>\n"},
+      {"Ratio\n:3", "<p>Ratio\n:3</p>\n"},
+      // Separate lists when something stands between them.
+      {"A\n: a\n\npara\n\nB\n: b", "<dl>\n<dt>A</dt>\n<dd>a</dd>\n</dl>\n<p>para</p>\n"
+                                   "<dl>\n<dt>B</dt>\n<dd>b</dd>\n</dl>\n"},
+  };
+  ExpectRenders(std::begin(cases), std::end(cases));
+}
+
+TEST(RenderMarkdown, SmartyPants) {
+  const Case cases[] = {
+      {"\"double\" 'single' it's the '90s", "<p>&ldquo;double&rdquo; &lsquo;single&rsquo; "
+                                            "it&rsquo;s the &rsquo;90s</p>\n"},
+      {"(\"a\") \"'nested'\" 5\" x", "<p>(&ldquo;a&rdquo;) &ldquo;&lsquo;nested&rsquo;&rdquo; "
+                                     "5&rdquo; x</p>\n"},
+      {"\"*word*\" and **\"b\"**", "<p>&ldquo;<em>word</em>&rdquo; and "
+                                   "<strong>&ldquo;b&rdquo;</strong></p>\n"},
+      {"a -- b --- c - d", "<p>a &ndash; b &mdash; c - d</p>\n"},
+      {"wait... and . . . so", "<p>wait&hellip; and &hellip; so</p>\n"},
+      {"(c) (C) (r) (R) (tm) (TM) (Tm) (x)",
+       "<p>&copy; &copy; &reg; &reg; &trade; &trade; &trade; (x)</p>\n"},
+      {"1/2 (3/8) 10/20.", "<p><sup>1</sup>&frasl;<sub>2</sub> (<sup>3</sup>&frasl;<sub>8</sub>) "
+                           "<sup>10</sup>&frasl;<sub>20</sub>.</p>\n"},
+      {"x1/2 1/2x 1/2/2024 a/1/2 1/", "<p>x1/2 1/2x 1/2/2024 a/1/2 1/</p>\n"},
+      {"\"a < b & c\"", "<p>&ldquo;a &lt; b &amp; c&rdquo;</p>\n"},
+      {"# \"Quoted\" -- title {#t}", "<h1 id=\"t\">&ldquo;Quoted&rdquo; &ndash; title</h1>\n"},
+      {"| \"h\" |\n|---|\n| a--b |", "<table>\n<thead>\n<tr>\n<th>&ldquo;h&rdquo;</th>\n</tr>\n"
+                                     "</thead>\n<tbody>\n<tr>\n<td>a&ndash;b</td>\n</tr>\n"
+                                     "</tbody>\n</table>\n"},
+      {"[\"link\" -- text](/u)", "<p><a href=\"/u\">&ldquo;link&rdquo; &ndash; text</a></p>\n"},
+      // Never in code, raw HTML, URLs shown as text, or image descriptions.
+      {"`\"a\" -- b...`", "<p><code>&quot;a&quot; -- b...</code></p>\n"},
+      {"```\n\"a\" -- (c)\n```", "<pre><code>&quot;a&quot; -- (c)\n</code></pre>\n"},
+      {"<span title=\"a--b\">x</span>", "<p><span title=\"a--b\">x</span></p>\n"},
+      {"https://x.org/a--b...",
+       "<p><a href=\"https://x.org/a--b\">https://x.org/a--b</a>&hellip;</p>\n"},
+      {"![a \"b\" -- c](i.png)", "<p><img src=\"i.png\" alt=\"a &quot;b&quot; -- c\" /></p>\n"},
+  };
+  ExpectRenders(std::begin(cases), std::end(cases));
+}
+
+TEST(RenderMarkdown, CarriageReturnsAreDropped) {
+  std::string lf = "# T {#t}\n\nTerm\n: def\n\n| a |\n|---|\n| b |\n\n```sh\necho \"hi\"\n```\n";
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(RenderMarkdown(crlf, false, ""), RenderMarkdown(lf, false, ""));
+  EXPECT_EQ(RenderMarkdown(crlf, true, ""), RenderMarkdown(lf, true, ""));
+  EXPECT_EQ(RenderMarkdown("a\rb\r", false, ""), "<p>ab</p>\n");
+}
+
+constexpr std::string_view kPython = "```python\nimport os  # note\n```\n";
+constexpr std::string_view kMonokaiPre =
+    "<pre tabindex=\"0\" style=\"color:#f8f8f2;background-color:#272822;\"><code><span>";
+constexpr std::string_view kSwapoffPre =
+    "<pre tabindex=\"0\" style=\"color:#e5e5e5;background-color:#000000;\"><code><span>";
+
+TEST(RenderMarkdown, HighlightingOffWritesPlainBlocks) {
+  EXPECT_EQ(RenderMarkdown(kPython, false, "monokai"),
+            "<pre><code class=\"language-python\">import os  # note\n</code></pre>\n");
+}
+
+TEST(RenderMarkdown, HighlightingStyles) {
+  std::string monokai = RenderMarkdown(kPython, true, "monokai");
+  EXPECT_EQ(monokai,
+            std::string(kMonokaiPre) +
+                "<span style=\"color:#f92672\">import</span> os  "
+                "<span style=\"color:#75715e\"># note</span>\n</span></code></pre>\n");
+  EXPECT_EQ(RenderMarkdown(kPython, true, ""), monokai);
+  std::string swapoff = RenderMarkdown(kPython, true, "swapoff");
+  EXPECT_EQ(swapoff.rfind(kSwapoffPre, 0), 0u) << swapoff;
+  EXPECT_EQ(RenderMarkdown(kPython, true, "no-such-style"), swapoff);
+}
+
+TEST(RenderMarkdown, HighlightingLanguageByAlias) {
+  struct Alias {
+    std::string_view fence;
+    std::string_view name;
+    std::string_view code;
+  };
+  const Alias aliases[] = {
+      {"py", "python", "def f(): return 'x'"}, {"PYTHON", "python", "def f(): return 'x'"},
+      {"js", "javascript", "const x = 'a';"},  {"sh", "bash", "echo \"$HOME\""},
+      {"cpp", "c++", "int main() { return 0; }"}, {"yaml", "YAML", "key: 'value'"},
+      {"go", "Go", "func main() { x := 1 }"},  {"rust", "Rust", "fn main() { let x = 1; }"},
+  };
+  for (const Alias& alias : aliases) {
+    auto block = [&](std::string_view fence) {
+      return RenderMarkdown("```" + std::string(fence) + "\n" + std::string(alias.code) + "\n```",
+                            true, "monokai");
+    };
+    std::string html = block(alias.fence);
+    EXPECT_NE(html.find("<span style=\"color:"), std::string::npos) << alias.fence << ": " << html;
+    EXPECT_EQ(html, block(alias.name)) << alias.fence;
+  }
+}
+
+TEST(RenderMarkdown, HighlightingGuessesFallsBackAndNests) {
+  // An indented block has no info string: the shebang tells the language.
+  std::string guessed = RenderMarkdown("    #!/bin/sh\n    echo hi\n", true, "monokai");
+  EXPECT_NE(guessed.find("<span style=\"color:#66d9ef\">echo</span>"), std::string::npos)
+      << guessed;
+  // An unknown language is plain text in the style's frame.
+  EXPECT_EQ(RenderMarkdown("```nosuch\n<x>\n```", true, "monokai"),
+            std::string(kMonokaiPre) + "&lt;x&gt;\n</span></code></pre>\n");
+  // What the highlighter cannot take keeps the plain block.
+  EXPECT_EQ(RenderMarkdown("```python\nx = '\xff'\n```", true, "monokai"),
+            "<pre><code class=\"language-python\">x = '\xff'\n</code></pre>\n");
+  std::string nested = RenderMarkdown("> - ```sh\n>   ls\n>   ```", true, "monokai");
+  EXPECT_EQ(nested.rfind("<blockquote>\n<ul>\n<li>\n<pre tabindex=\"0\"", 0), 0u) << nested;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// README-like documents rendered whole; their HTML was checked by eye in a browser.
+TEST(RenderMarkdown, FixtureDocuments) {
+  struct Fixture {
+    const char* name;
+    bool highlight;
+  };
+  const Fixture fixtures[] = {{"readme", true}, {"guide", false}, {"changelog", false}};
+  const std::string dir = std::string(QV_SOURCE_DIR) + "/tests/helper/markdown/";
+  for (const Fixture& fixture : fixtures) {
+    std::string markdown = ReadFile(dir + fixture.name + ".md");
+    std::string expected = ReadFile(dir + fixture.name + ".html");
+    EXPECT_EQ(RenderMarkdown(markdown, fixture.highlight, "monokai"), expected) << fixture.name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::helper
