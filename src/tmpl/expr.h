@@ -119,7 +119,11 @@ class TokenCursor {
     Next();
     return true;
   }
-  Loc LocOf(const Tok& t) const { return sm_->At(t.offset, t.kind == TokKind::kEnd ? "" : t.text); }
+  // The end of the tokens stands for the last token before it.
+  Loc LocOf(const Tok& t) const {
+    if (t.kind == TokKind::kEnd && toks_.size() > 1) return LocOf(toks_[toks_.size() - 2]);
+    return sm_->At(t.offset, t.text);
+  }
   Error ErrorAt(const Tok& t, std::string_view message) const {
     return LocatedError(kSenderParser, LocOf(t), message);
   }

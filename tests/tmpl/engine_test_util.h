@@ -1,0 +1,69 @@
+// Helpers of the engine's tests: render a text in one call, and a few filters of the
+// tests' own (prefixed "t_") that show what the engine hands a filter.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "tmpl/filter.h"
+#include "tmpl/template.h"
+
+namespace tmpl::testing {
+
+inline void RegisterTestFilters() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FilterRegistry& r = Filters();
+    // Upper-cases ASCII; the result is plain text, escaped on output.
+    (void)r.Add("t_upper", [](const FilterArgs& a) -> Result<Value> {
+      std::string s = a.input.ToString();
+      for (char& c : s) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      return Value(std::move(s));
+    });
+    // input:param, or input:- without a parameter.
+    (void)r.Add("t_arg", [](const FilterArgs& a) -> Result<Value> {
+      return Value(a.input.ToString() + ":" + (a.param ? a.param->ToString() : std::string("-")));
+    });
+    (void)r.Add("t_safe", [](const FilterArgs& a) -> Result<Value> { return Value::Safe(a.input.ToString()); });
+    (void)r.Add("t_autoescape", [](const FilterArgs& a) -> Result<Value> {
+      return Value(a.autoescape ? "on" : "off");
+    });
+    (void)r.Add("t_fail", [](const FilterArgs& a) -> Result<Value> {
+      return Error{"filter:t_fail", "cannot handle " + a.input.ToString()};
+    });
+    (void)r.Add("t_kind", [](const FilterArgs& a) -> Result<Value> {
+      static constexpr const char* kNames[] = {"null", "bool", "int", "double", "string",
+                                               "list", "map",  "record", "function"};
+      return Value(kNames[static_cast<int>(a.input.kind())]);
+    });
+  });
+}
+
+// The output, or "ERROR: " and the error text.
+inline std::string Render(std::string_view text, const Map& context = {}, std::string name = "test.html") {
+  RegisterTestFilters();
+  auto t = ParseString(text, std::move(name));
+  if (!t) return "ERROR: " + t.error().message;
+  auto out = Execute(*t.value(), context);
+  if (!out) return "ERROR: " + out.error().message;
+  return out.value();
+}
+
+inline std::string RenderFile(const std::string& path, const Map& context = {}) {
+  RegisterTestFilters();
+  auto t = ParseFile(path);
+  if (!t) return "ERROR: " + t.error().message;
+  auto out = Execute(*t.value(), context);
+  if (!out) return "ERROR: " + out.error().message;
+  return out.value();
+}
+
+struct Case {
+  std::string_view tmpl;
+  std::string_view want;
+};
+
+}  // namespace tmpl::testing

@@ -1,0 +1,136 @@
+// Expressions in {{ }}: literals and their text forms, lookups, arithmetic, comparisons,
+// logic, filters and calls.
+#include <gtest/gtest.h>
+
+#include "engine_test_util.h"
+#include "test_record.h"
+
+namespace tmpl::testing {
+namespace {
+
+Map Context() {
+  Map m;
+  m["name"] = Value("bob");
+  m["html"] = Value("<i>");
+  m["quote"] = Value("'\"&");
+  m["safe_html"] = Value::Safe("<b>ok</b>");
+  m["n"] = Value(41);
+  m["i"] = Value(1);
+  m["key"] = Value("name");
+  m["a"] = Value("a");
+  m["b"] = Value("b");
+  m["empty"] = Value("");
+  m["word"] = Value("h\xC3\xA9llo");
+  m["list"] = Value(List{Value(1), Value("a"), Value(2.5)});
+  Map user;
+  user["name"] = Value("ann");
+  user["age"] = Value(30);
+  m["user"] = Value(std::move(user));
+  m["page"] = Page("Home", "/", List{Page("Blog", "/blog/")});
+  m["count"] = Value(Function([](std::span<const Value> args) -> Result<Value> {
+    return Value(static_cast<std::int64_t>(args.size()));
+  }));
+  m["concat"] = Value(Function([](std::span<const Value> args) -> Result<Value> {
+    std::string s;
+    for (const Value& v : args) s += v.ToString();
+    return Value(std::move(s));
+  }));
+  m["failing"] = Value(Function([](std::span<const Value>) -> Result<Value> {
+    return Error{"fnRequest", "no network"};
+  }));
+  Map obj;
+  obj["twice"] = Value(Function([](std::span<const Value> args) -> Result<Value> {
+    return Value(args.empty() ? 0 : args[0].AsInt() * 2);
+  }));
+  m["obj"] = Value(std::move(obj));
+  return m;
+}
+
+void Check(std::initializer_list<Case> cases) {
+  Map ctx = Context();
+  for (const Case& c : cases) EXPECT_EQ(Render(c.tmpl, ctx), c.want) << c.tmpl;
+}
+
+TEST(Expressions, LiteralsAndTextForms) {
+  Check({
+      {"{{ 42 }} {{ -7 }} {{ 2.5 }} {{ 2.0 }} {{ 1e3 }} {{ 0.1 }}", "42 -7 2.5 2 1000 0.1"},
+      {"{{ true }}{{ True }}{{ false }}{{ False }}", "TrueTrueFalseFalse"},
+      {"[{{ None }}{{ nil }}{{ missing }}]", "[]"},
+      {R"({{ "a\"b" }} {{ 'it\'s' }} {{ "back\\slash" }} {{ "a\nb" }})", "a\"b it's back\\slash a\\nb"},
+      {"{{ list }}", "[1, 'a', 2.5]"},
+  });
+}
+
+TEST(Expressions, AutoescapeOnOutput) {
+  Check({
+      {"{{ html }} {{ quote }}", "&lt;i&gt; &#39;&quot;&amp;"},
+      {"{{ safe_html }}", "<b>ok</b>"},
+      {"{{ \"<b>\" }}", "<b>"},  // literals are the author's text
+      {"{% autoescape off %}{{ html }}{% endautoescape %}", "<i>"},
+      {"{{ html|t_upper }} {{ html|t_safe }}", "&lt;I&gt; <i>"},
+  });
+}
+
+TEST(Expressions, Lookups) {
+  Check({
+      {"{{ user.name }} {{ user[\"name\"] }} {{ user[key] }} {{ user['age'] }}", "ann ann ann 30"},
+      {"{{ list.0 }} {{ list[1] }} {{ list[i] }} {{ list[-1] }} {{ list[i + 1] }}", "1 a a 2.5 2.5"},
+      {"{{ word.1 }}{{ word[-1] }}", "\xC3\xA9o"},
+      {"{{ page.Title }} {{ page.Sub.0.Title }} {{ page.Sub[0].Url }}", "Home Blog /blog/"},
+      {"[{{ missing.a.b }}{{ user.nope }}{{ list.9 }}{{ page.Nope }}{{ n.x }}{{ list[\"x\"] }}]", "[]"},
+      {"{{ user.keys }} {{ user.values }}", "['age', 'name'] [30, 'ann']"},
+      {"{% for k, v in user.items %}{{ k }}={{ v }};{% endfor %}", "age=30;name=ann;"},
+  });
+}
+
+TEST(Expressions, Arithmetic) {
+  Check({
+      {"{{ 1 + 2 * 3 }} {{ (1 + 2) * 3 }} {{ 7 - 10 }} {{ -n }} {{ n + 1 }}", "7 9 -3 -41 42"},
+      {"{{ 7 / 2 }} {{ 6 / 3 }} {{ 1.5 + 1 }}", "3.5 2 2.5"},
+      {"{{ 7 % 3 }} {{ -7 % 3 }} {{ 7 % -3 }} {{ 7.5 % 2 }}", "1 2 -2 1.5"},
+      {"{{ \"a\" + b }} {{ missing + 1 }} {{ missing + \"x\" }}", "ab 1 x"},
+      {"{{ 9223372036854775807 + 1 }}", "9.223372036854776e+18"},
+      {"{{ 1 / 0 }}", "ERROR: [Error (where: execution) in test.html | Line 1 Col 6 near '/'] division by zero"},
+      {"{{ \"a\" - 1 }}",
+       "ERROR: [Error (where: execution) in test.html | Line 1 Col 8 near '-'] unsupported operand types for -: "
+       "'string' and 'int'"},
+  });
+}
+
+TEST(Expressions, ComparisonsAndLogic) {
+  Check({
+      {"{{ 1 < 2 }} {{ 2 <= 1 }} {{ 2 >= 2 }} {{ \"a\" < \"b\" }} {{ 3 > 2.5 }}", "True False True True True"},
+      {"{{ 1 == 1.0 }} {{ 1 == \"1\" }} {{ 1 != 2 }} {{ None == missing }} {{ missing < 1 }}",
+       "True False True True False"},
+      {"{{ 1 in list }} {{ \"x\" not in list }} {{ \"ell\" in \"hello\" }} {{ \"name\" in user }}",
+       "True True True True"},
+      {"{{ not true }} {{ !false }} {{ true && false }} {{ not 1 == 2 }}", "False True False True"},
+      {"{{ false || \"x\" }} {{ empty or \"default\" }} {{ 0 and 1 }} {{ name and n }}", "x default 0 41"},
+      {"{{ x is None }} {{ 1 is not None }} {{ true is True }}", "True True True"},
+      {"{{ 1 + 1 == 2 and 2 > 1 or false }}", "True"},
+  });
+}
+
+TEST(Expressions, Filters) {
+  Check({
+      {"{{ name|t_upper }} {{ \"x\"|t_arg }} {{ \"x\"|t_arg:\"y\" }} {{ \"x\"|t_arg:n }}", "BOB x:- x:y x:41"},
+      {"{{ \"x\"|t_arg:list.0 }} {{ \"x\"|t_arg:-1 }} {{ \"x\"|t_arg:user[key] }}", "x:1 x:-1 x:ann"},
+      {"{{ name|t_upper|t_arg:\"z\" }}", "BOB:z"},
+      {"{{ a + b|t_upper }} {{ (1 + 2)|t_kind }} {{ 2.0|t_kind }} {{ missing|t_kind }}", "aB int double null"},
+      {"{{ 1|t_autoescape }}{% autoescape off %}{{ 1|t_autoescape }}{% endautoescape %}", "onoff"},
+  });
+}
+
+TEST(Expressions, Calls) {
+  Check({
+      {"{{ count() }} {{ count(1, \"a\", list) }} {{ count(count(1, 2)) }}", "0 3 1"},
+      {"{{ concat(\"a\", 1, 2.5, true) }} {{ obj.twice(21) }}", "a12.5True 42"},
+      {"{{ missing_fn() }}",
+       "ERROR: [Error (where: execution) in test.html | Line 1 Col 4 near 'missing_fn'] 'missing_fn' is not a "
+       "function (it is missing)"},
+      {"{{ failing(1) }}", "ERROR: [Error (where: fnRequest) in test.html | Line 1 Col 4 near 'failing'] no network"},
+  });
+}
+
+}  // namespace
+}  // namespace tmpl::testing

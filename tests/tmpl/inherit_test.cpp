@@ -1,0 +1,96 @@
+// Templates built from files: extends with block.super, include (with, only, if_exists,
+// a name held in a variable, recursion), import of macros, and how the names resolve.
+#include <gtest/gtest.h>
+
+#include "engine_test_util.h"
+
+namespace tmpl::testing {
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(QV_SOURCE_DIR) + "/tests/tmpl/fixtures/" + name; }
+
+Map Context() {
+  Map m;
+  m["name"] = Value("Ann");
+  m["year"] = Value(2024);
+  m["html"] = Value("<i>");
+  return m;
+}
+
+TEST(Inherit, BlocksAlongTheExtendsChain) {
+  EXPECT_EQ(RenderFile(Fixture("base.html"), Context()),
+            "<title>Site</title>\n<p>base body</p>\n(c) 2024\n");
+  EXPECT_EQ(RenderFile(Fixture("child.html"), Context()),
+            "<title>Site - Child</title>\n<li>Ann*Ann*</li>inner-child\n(c) 2024\n");
+  EXPECT_EQ(RenderFile(Fixture("grandchild.html"), Context()),
+            "<title>Site - Child - Grand</title>\n<li>Ann*Ann*</li>[inner-child]\n(c) 2024\n");
+}
+
+TEST(Inherit, ParsedOnceRenderedManyTimes) {
+  auto t = ParseFile(Fixture("grandchild.html"));
+  ASSERT_TRUE(t) << t.error().message;
+  for (int year : {2001, 2002}) {
+    Map ctx = Context();
+    ctx["year"] = Value(year);
+    auto out = Execute(*t.value(), ctx);
+    ASSERT_TRUE(out);
+    EXPECT_NE(out.value().find("(c) " + std::to_string(year)), std::string::npos);
+  }
+}
+
+TEST(Inherit, Include) {
+  EXPECT_EQ(RenderFile(Fixture("include_only.html"), Context()), "<li>L**</li>");
+  EXPECT_EQ(RenderFile(Fixture("optional_include.html"), Context()), "ab");
+  // autoescape off reaches into the included template.
+  EXPECT_EQ(RenderFile(Fixture("autoescape_include.html"), Context()), "<i>&lt;i&gt;");
+  Map ctx = Context();
+  ctx["which"] = Value("partials/note.html");
+  EXPECT_EQ(RenderFile(Fixture("dynamic.html"), ctx), "[*Ann*]");
+  // From a text, relative names count from the working directory; absolute ones stay.
+  EXPECT_EQ(Render("{% include \"" + Fixture("partials/note.html") + "\" %}", Context()), "*Ann*");
+}
+
+TEST(Inherit, RecursiveIncludeForATree) {
+  auto node = [](const char* name, List children) {
+    Map m;
+    m["name"] = Value(name);
+    m["children"] = Value(std::move(children));
+    return Value(std::move(m));
+  };
+  Map ctx;
+  ctx["nodes"] = Value(List{node("a", {node("a1", {}), node("a2", {node("a2x", {})})}), node("b", {})});
+  EXPECT_EQ(RenderFile(Fixture("tree.html"), ctx),
+            "<ul><li>a<ul><li>a1</li><li>a2<ul><li>a2x</li></ul></li></ul></li><li>b</li></ul>");
+}
+
+TEST(Inherit, ImportedMacros) {
+  EXPECT_EQ(RenderFile(Fixture("uses_macros.html")), "<a href=\"/a\">A</a><li><a href=\"/b\">link</a></li>");
+}
+
+TEST(Inherit, FailuresNameTheInnermostFile) {
+  EXPECT_EQ(RenderFile(Fixture("loop_a.html")),
+            "ERROR: [Error (where: parser) in " + Fixture("loop_b.html") +
+                " | Line 1 Col 12 near '\"loop_a.html\"'] extends loop: '" + Fixture("loop_a.html") +
+                "' is itself being parsed");
+  EXPECT_EQ(RenderFile(Fixture("bad_include.html")),
+            "ERROR: [Error (where: loader) in " + Fixture("bad_include.html") +
+                " | Line 2 Col 14 near '\"missing.html\"'] cannot read template '" + Fixture("missing.html") +
+                "': No such file or directory");
+  EXPECT_EQ(RenderFile(Fixture("includes_broken.html")),
+            "ERROR: [Error (where: parser) in " + Fixture("broken.html") +
+                " | Line 2 Col 4 near 'if'] 'if' tag is not closed; expected 'elif', 'else', 'endif'");
+  EXPECT_TRUE(RenderFile(Fixture("self_include.html"))
+                  .starts_with("ERROR: [Error (where: execution) in " + Fixture("self_include.html")));
+  EXPECT_NE(RenderFile(Fixture("self_include.html")).find("templates nest too deeply"), std::string::npos);
+  Map ctx;
+  ctx["x"] = Value("v");
+  EXPECT_EQ(RenderFile(Fixture("filter_error.html"), ctx),
+            "ERROR: [Error (where: filter:t_fail) in " + Fixture("filter_error.html") +
+                " | Line 3 Col 6 near 'x'] cannot handle v");
+  EXPECT_EQ(RenderFile(Fixture("nope.html")),
+            "ERROR: [Error (where: loader)] cannot read template '" + Fixture("nope.html") +
+                "': No such file or directory");
+}
+
+}  // namespace
+}  // namespace tmpl::testing
