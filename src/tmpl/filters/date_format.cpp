@@ -251,6 +251,17 @@ std::string_view ResolveNamedFormat(std::string_view format) {
   return format;
 }
 
+bool OnlyTimeCharacters(std::string_view format) {
+  format = ResolveNamedFormat(format);
+  constexpr std::string_view kTimeOfDayChars = "aAefgGhHiOPsTuZ";
+  for (size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (kFormatChars.find(c) == std::string_view::npos || (i > 0 && format[i - 1] == '\\')) continue;
+    if (kTimeOfDayChars.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
 Result<std::string> FormatDate(std::string_view format, const DateTime& t) {
   format = ResolveNamedFormat(format);
   std::string out;

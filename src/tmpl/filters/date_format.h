@@ -46,6 +46,10 @@ Result<std::string> FormatDate(std::string_view format, const DateTime& t);
 std::string FormatUnixTime(std::string_view format, std::int64_t unix_seconds,
                            int microsecond = 0);
 
+// Whether every format character of `format` (a name resolved) is one that a time of day
+// has: what the time filter accepts.
+bool OnlyTimeCharacters(std::string_view format);
+
 // The format a predefined name stands for, or `format` itself.
 std::string_view ResolveNamedFormat(std::string_view format);
 

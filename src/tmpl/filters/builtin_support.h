@@ -1,0 +1,45 @@
+// What the built-in filters share: registration with Django's argument and safety rules,
+// and errors that name the filter.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tmpl/filter.h"
+
+namespace tmpl::filters {
+
+// Whether a filter takes an argument (Django checks this when it parses a template; we
+// check it when the filter runs).
+enum class Arg { kNone, kOptional, kRequired };
+
+// Django's is_safe: the filter keeps its input's safety, so a result computed from a
+// safe input is safe as well.
+enum class Safety { kPlain, kKeepsSafe };
+
+// Registers a built-in: the argument count is checked before `fn` runs, and with
+// kKeepsSafe a result computed from a safe input is marked safe.
+void AddBuiltin(FilterRegistry& registry, std::string_view name, Arg arg, Safety safety,
+                Filter fn);
+
+// An error whose sender is "filter:<name>".
+Error FilterError(std::string_view name, std::string message);
+
+// The argument's text, or an error when the argument is not text (as Django's string
+// methods fail on a number).
+Result<std::string> TextArg(std::string_view name, const Value& param);
+
+// Python's int() of the argument; an error for anything else.
+Result<std::int64_t> IntArg(std::string_view name, const Value& param);
+
+// Family registrations, called by RegisterBuiltinFilters.
+void RegisterStringFilters(FilterRegistry& registry);
+void RegisterHtmlFilters(FilterRegistry& registry);
+void RegisterTruncateFilters(FilterRegistry& registry);
+void RegisterListFilters(FilterRegistry& registry);
+void RegisterLogicFilters(FilterRegistry& registry);
+void RegisterNumberFilters(FilterRegistry& registry);
+void RegisterDateFilters(FilterRegistry& registry);
+void RegisterUrlFilters(FilterRegistry& registry);
+
+}  // namespace tmpl::filters

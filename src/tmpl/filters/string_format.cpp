@@ -1,0 +1,207 @@
+#include "tmpl/filters/string_format.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "tmpl/filters/py_value.h"
+#include "tmpl/filters/unicode.h"
+
+namespace tmpl::filters {
+namespace {
+
+struct Spec {
+  bool left = false, plus = false, space = false, alt = false, zero = false;
+  int width = 0;
+  int precision = -1;  // -1: none
+  char conversion = 0;
+};
+
+// Pads `body` (code points) to the width; `sign_len` leading characters (sign, 0x) stay
+// in front of zero padding.
+std::string Pad(std::string body, const Spec& spec, size_t sign_len, bool numeric) {
+  size_t length = text::Length(body);
+  if (static_cast<int>(length) >= spec.width) return body;
+  size_t pad = static_cast<size_t>(spec.width) - length;
+  if (spec.left) return body + std::string(pad, ' ');
+  if (spec.zero && numeric) return body.substr(0, sign_len) + std::string(pad, '0') + body.substr(sign_len);
+  return std::string(pad, ' ') + body;
+}
+
+std::string SignOf(bool negative, const Spec& spec) {
+  if (negative) return "-";
+  if (spec.plus) return "+";
+  if (spec.space) return " ";
+  return "";
+}
+
+std::optional<std::string> FormatInt(const Value& v, const Spec& spec) {
+  std::int64_t n = 0;
+  char c = spec.conversion;
+  if (v.IsInt() || v.IsBool()) {
+    n = v.IsBool() ? v.AsBool() : v.AsInt();
+  } else if (v.IsDouble() && (c == 'd' || c == 'i' || c == 'u')) {
+    if (!std::isfinite(v.AsDouble()) || std::fabs(v.AsDouble()) >= 9.2e18) return std::nullopt;
+    n = static_cast<std::int64_t>(v.AsDouble());
+  } else {
+    return std::nullopt;  // Python: a number is required
+  }
+  bool negative = n < 0;
+  unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(n) : n;
+  std::string digits, prefix;
+  switch (c) {
+    case 'o': digits = fmt::format("{:o}", magnitude); prefix = spec.alt ? "0o" : ""; break;
+    case 'x': digits = fmt::format("{:x}", magnitude); prefix = spec.alt ? "0x" : ""; break;
+    case 'X': digits = fmt::format("{:X}", magnitude); prefix = spec.alt ? "0X" : ""; break;
+    default: digits = std::to_string(magnitude);
+  }
+  if (spec.precision > static_cast<int>(digits.size())) {
+    digits.insert(0, static_cast<size_t>(spec.precision) - digits.size(), '0');
+  }
+  std::string head = SignOf(negative, spec) + prefix;
+  return Pad(head + digits, spec, head.size(), true);
+}
+
+std::optional<std::string> FormatFloat(const Value& v, const Spec& spec) {
+  if (!v.IsNumber() && !v.IsBool()) return std::nullopt;
+  double d = v.IsBool() ? v.AsBool() : v.ToDouble();
+  std::string c_format = "%";
+  if (spec.alt) c_format += '#';
+  if (spec.plus) c_format += '+';
+  if (spec.space) c_format += ' ';
+  c_format += '.';
+  c_format += std::to_string(spec.precision < 0 ? 6 : std::min(spec.precision, 300));
+  c_format += spec.conversion;
+  char buf[512];
+  int n = std::snprintf(buf, sizeof buf, c_format.c_str(), d);
+  if (n < 0 || n >= static_cast<int>(sizeof buf)) return std::nullopt;
+  std::string body(buf, static_cast<size_t>(n));
+  size_t sign_len = (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
+  return Pad(body, spec, sign_len, std::isfinite(d));
+}
+
+std::optional<std::string> FormatText(std::string s, const Spec& spec) {
+  if (spec.precision >= 0) {
+    std::u32string chars = text::Decode(s);
+    if (chars.size() > static_cast<size_t>(spec.precision)) {
+      s = text::Encode(std::u32string_view(chars).substr(0, static_cast<size_t>(spec.precision)));
+    }
+  }
+  return Pad(std::move(s), spec, 0, false);
+}
+
+// repr() with everything beyond ASCII escaped, as Python's ascii().
+std::string AsciiRepr(const Value& v) {
+  std::string out;
+  for (char32_t c : text::Decode(py::Repr(v))) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x100) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned>(c));
+    } else if (c < 0x10000) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+    } else {
+      out += fmt::format("\\U{:08x}", static_cast<unsigned>(c));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Convert(const Value& v, const Spec& spec) {
+  switch (spec.conversion) {
+    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': return FormatInt(v, spec);
+    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': return FormatFloat(v, spec);
+    case 's': return FormatText(py::Str(v), spec);
+    case 'r': return FormatText(py::Repr(v), spec);
+    case 'a': return FormatText(AsciiRepr(v), spec);
+    case 'c':
+      if (v.IsInt() && v.AsInt() >= 0 && v.AsInt() <= 0x10FFFF) {
+        std::string s;
+        text::AppendUtf8(s, static_cast<char32_t>(v.AsInt()));
+        return FormatText(s, spec);
+      }
+      if (v.IsString() && text::Length(v.AsString()) == 1) return FormatText(v.AsString(), spec);
+      return std::nullopt;
+    default: return std::nullopt;  // unsupported format character
+  }
+}
+
+bool ReadNumber(std::string_view f, size_t& i, int* out) {
+  if (i >= f.size() || f[i] < '0' || f[i] > '9') return false;
+  long n = 0;
+  while (i < f.size() && f[i] >= '0' && f[i] <= '9') {
+    n = n * 10 + (f[i++] - '0');
+    if (n > 100000) n = 100000;  // far beyond any useful width
+  }
+  *out = static_cast<int>(n);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> PercentFormat(std::string_view f, const Value& value) {
+  std::string out;
+  bool used = false;
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%') {
+      out += f[i];
+      continue;
+    }
+    if (++i >= f.size()) return std::nullopt;  // incomplete format
+    const Value* arg = &value;
+    bool keyed = false;
+    if (f[i] == '(') {
+      // A mapping key; parentheses inside it nest.
+      int depth = 1;
+      size_t start = ++i;
+      while (i < f.size() && depth > 0) {
+        if (f[i] == '(') ++depth;
+        if (f[i] == ')') --depth;
+        ++i;
+      }
+      if (depth > 0 || !value.IsMap()) return std::nullopt;
+      arg = value.Find(f.substr(start, i - 1 - start));
+      if (arg == nullptr) return std::nullopt;
+      keyed = true;
+    }
+    Spec spec;
+    for (; i < f.size(); ++i) {
+      char c = f[i];
+      if (c == '-') spec.left = true;
+      else if (c == '+') spec.plus = true;
+      else if (c == ' ') spec.space = true;
+      else if (c == '#') spec.alt = true;
+      else if (c == '0') spec.zero = true;
+      else break;
+    }
+    if (i < f.size() && f[i] == '*') return std::nullopt;  // needs a tuple of values
+    ReadNumber(f, i, &spec.width);
+    if (i < f.size() && f[i] == '.') {
+      ++i;
+      if (i < f.size() && f[i] == '*') return std::nullopt;
+      spec.precision = 0;
+      ReadNumber(f, i, &spec.precision);
+    }
+    while (i < f.size() && (f[i] == 'h' || f[i] == 'l' || f[i] == 'L')) ++i;
+    if (i >= f.size()) return std::nullopt;
+    spec.conversion = f[i];
+    if (spec.conversion == '%') {
+      out += '%';
+      continue;
+    }
+    if (!keyed) {
+      if (used) return std::nullopt;  // not enough arguments
+      used = true;
+    }
+    std::optional<std::string> piece = Convert(*arg, spec);
+    if (!piece) return std::nullopt;
+    out += *piece;
+  }
+  // A lone value must be consumed ("not all arguments converted"); a map or list (which
+  // Python takes for a mapping) need not be.
+  if (!used && !value.IsMap() && !value.IsList()) return std::nullopt;
+  return out;
+}
+
+}  // namespace tmpl::filters
