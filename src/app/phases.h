@@ -8,6 +8,9 @@
 
 namespace quorvel::app {
 
+// Adds the program's own filters to the template engine, before any template is parsed.
+void RegisterProgramFilters();
+
 // Stores the templates directory in which pages find their templates.
 void SetTemplateDir(const std::string& dir);
 

@@ -61,6 +61,7 @@ void CheckOutputDir(const std::string& out_dir) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+  RegisterProgramFilters();
   std::string program = argc > 0 ? argv[0] : "quorvel";
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParseResult parsed = ParseFlags(program, args);

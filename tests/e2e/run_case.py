@@ -19,6 +19,9 @@ case.json keys, all optional:
   env         extra environment variables
   timeout     seconds (default 60)
 
+With QV_E2E_UPDATE=1 in the environment, a case whose status and log lines pass writes its
+actual output directory as expected/ (review the difference before committing it).
+
 Log lines are compared as "TAG message": the colour, time and record number are checked
 here (colour matching the tag, record numbers 1, 2, 3, ... in order) and then left out.
 An expected line is a text (equal) or {"re": pattern} (full match). Occurrences of the
@@ -158,6 +161,11 @@ def run(binary, case_dir):
             problems.append(f"stdout {stdout!r} does not match {case['stdout_re']!r}")
         problems += check_lines(case, lines)
         expected_dir = os.path.join(case_dir, "expected")
+        if os.environ.get("QV_E2E_UPDATE") and not problems:
+            # Writes the actual output as the expected tree, to be reviewed before committing.
+            shutil.rmtree(expected_dir, ignore_errors=True)
+            shutil.copytree(os.path.join(work, case.get("output", "out")), expected_dir,
+                            symlinks=True)
         if os.path.isdir(expected_dir):
             problems += compare_trees(expected_dir,
                                       os.path.join(work, case.get("output", "out")))

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Generates a synthetic site twice: as a quorvel project and as the equivalent Hugo project.
+
+Usage: gen_site.py OUTDIR [--sections N] [--pages M]
+Each page is about 1.5 KB of Markdown; the base template has a navigation loop over all
+sections (100 entries by default).
+"""
+import argparse
+import os
+import random
+
+WORDS = ("static site generator template markdown section page render output build fast "
+         "quorvel content directory navigation image thumbnail filter asset compress").split()
+
+
+def paragraph(rng, words):
+    return " ".join(rng.choice(WORDS) for _ in range(words)).capitalize() + "."
+
+
+def page_body(rng, title):
+    parts = [f"# {title}", "", paragraph(rng, 60), "", "## Details", "",
+             f"Some *emphasis*, some **strong** text and a [link](https://example.org/{rng.randint(1, 999)}).", "",
+             "- " + paragraph(rng, 8), "- " + paragraph(rng, 8), "- " + paragraph(rng, 8), "",
+             "```", "let x = 1;", "print(x);", "```", "", paragraph(rng, 70), ""]
+    return "\n".join(parts)
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+QUORVEL_BASE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>{{ Meta.Title }}</title></head>
+<body>
+<nav><ul>
+{% for el in NavSlice %}<li{% if el.Active %} class="active"{% endif %}><a href="{{ el.GoTo }}">{{ el.Navname|upper }}</a></li>
+{% endfor %}</ul></nav>
+<main>{{ Body }}</main>
+</body></html>
+"""
+
+HUGO_BASEOF = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>{{ .Title }}</title></head>
+<body>
+<nav><ul>
+{{ $cur := . }}{{ range .Site.Sections }}<li{{ if $cur.IsDescendant . }} class="active"{{ end }}><a href="{{ .RelPermalink }}">{{ upper .Title }}</a></li>
+{{ end }}</ul></nav>
+<main>{{ block "main" . }}{{ end }}</main>
+</body></html>
+"""
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("outdir")
+    ap.add_argument("--sections", type=int, default=100)
+    ap.add_argument("--pages", type=int, default=100)
+    args = ap.parse_args()
+    rng = random.Random(42)
+    q = os.path.join(args.outdir, "quorvel")
+    h = os.path.join(args.outdir, "hugo")
+    write(os.path.join(q, "config.yml"), "Webserver: {Type: none}\n")
+    write(os.path.join(q, "templates", "base.html"), QUORVEL_BASE)
+    write(os.path.join(q, "content", "README.md"), "---\nMeta: {Title: Home}\n---\n# Home\n")
+    write(os.path.join(h, "hugo.toml"), 'baseURL = "/"\ntitle = "bench"\ndisableKinds = ["taxonomy", "term", "RSS", "sitemap"]\n')
+    write(os.path.join(h, "layouts", "_default", "baseof.html"), HUGO_BASEOF)
+    write(os.path.join(h, "layouts", "_default", "single.html"), '{{ define "main" }}{{ .Content }}{{ end }}')
+    write(os.path.join(h, "layouts", "_default", "list.html"), '{{ define "main" }}{{ .Content }}{{ end }}')
+    write(os.path.join(h, "content", "_index.md"), "---\ntitle: Home\n---\n# Home\n")
+    for s in range(args.sections):
+        name = f"section{s:03d}"
+        write(os.path.join(q, "content", name, "README.md"), f"---\nMeta: {{Title: Section {s}}}\n---\n# Section {s}\n")
+        write(os.path.join(h, "content", name, "_index.md"), f"---\ntitle: Section {s}\n---\n# Section {s}\n")
+        for p in range(args.pages):
+            title = f"Page {s}-{p}"
+            body = page_body(rng, title)
+            write(os.path.join(q, "content", name, f"page{p:03d}.md"), f"---\nMeta: {{Title: {title}}}\n---\n{body}")
+            write(os.path.join(h, "content", name, f"page{p:03d}.md"), f"---\ntitle: {title}\n---\n{body}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,28 @@
+// One entry of a page's navigation, as templates see it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "helper/value.h"
+
+namespace quorvel::render {
+
+struct NavElement final : tmpl::Record {
+  std::string Navname;
+  std::string GoTo;
+  bool Active = false;
+  helper::Value ColMap;
+  helper::Value Data;
+  helper::Value This;
+  helper::Value SubMap;    // name -> NavElement
+  helper::Value SubSlice;  // NavElements in tree order
+
+  std::string_view TypeName() const override { return "NavElement"; }
+  std::span<const std::string_view> FieldNames() const override;
+  helper::Value Field(std::string_view name) const override;
+};
+
+using NavElementPtr = std::shared_ptr<NavElement>;
+
+}  // namespace quorvel::render

@@ -1,0 +1,94 @@
+#include "render/navigation.h"
+
+#include <algorithm>
+
+#include "config/global_config.h"
+#include "config/records.h"
+#include "helper/path_clean.h"
+#include "helper/regexp.h"
+#include "logger/logger.h"
+
+namespace quorvel::render {
+namespace {
+
+using helper::Value;
+
+std::string_view LastElement(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool IgnoredForNav(const tree::TreeNode& sub) {
+  const auto& path = sub.Config.Path;
+  if (!path || !path->IgnoreForNav || path->IgnoreForNav->empty()) return false;
+  std::string err;
+  auto re = helper::CompileRegexp(*path->IgnoreForNav, &err);
+  if (!re) {
+    logger::Eexit(err, "could not compile IngoreForNav regexp '%s' in '%s'", *path->IgnoreForNav,
+                  sub.InputPath);
+  }
+  std::string_view name = LastElement(sub.InputPath);
+  if (!RE2::PartialMatch(re2::StringPiece(name.data(), name.size()), *re)) return false;
+  logger::D("ignoring input directory '%s' in navigation", sub.InputPath);
+  return true;
+}
+
+struct Builder {
+  std::vector<NavElementPtr>& active;
+  const std::string& active_nav;
+  const std::string& back_to_root;
+  std::string out_prefix;
+
+  void Level(const tree::TreeNode& node, helper::MapString& map, helper::List& list) {
+    const size_t current_level = static_cast<size_t>(std::count(active_nav.begin(), active_nav.end(), '/'));
+    for (size_t i = 0; i < node.Sub.size(); ++i) {
+      const tree::TreeNode& sub = *node.Sub[i];
+      if (sub.Hidden || IgnoredForNav(sub)) continue;
+      std::string el_path = sub.OutputPath;
+      if (el_path.starts_with(out_prefix)) el_path.erase(0, out_prefix.size());
+
+      auto el = std::make_shared<NavElement>();
+      el->Active = active_nav.starts_with(el_path);
+      el->Data = sub.Config.Data ? Value(sub.Config.Data) : Value();
+      el->ColMap = sub.ColMap ? Value(sub.ColMap) : Value();
+      el->This = config::ToValue(sub.Config.This);
+      if (el->Active && active.size() <= current_level) active.push_back(el);
+      if (sub.Config.This.Navname) el->Navname = *sub.Config.This.Navname;
+
+      const auto& go_to = sub.Config.This.GoTo;
+      if (!go_to) {
+        el->GoTo = el_path + "/";
+      } else if (go_to->starts_with("/")) {
+        el->GoTo = *go_to;
+      } else {
+        el->GoTo = el_path + "/" + *go_to;
+      }
+      if (!active_nav.empty() && active_nav != "/") {
+        el->GoTo = helper::CleanPath(back_to_root + el->GoTo);
+      }
+
+      helper::MapString sub_map;
+      helper::List sub_list;
+      Level(sub, sub_map, sub_list);
+      el->SubMap = Value(std::move(sub_map));
+      el->SubSlice = Value(std::move(sub_list));
+
+      Value entry{tmpl::RecordPtr(el)};
+      map[std::string(LastElement(sub.OutputPath))] = entry;
+      list.push_back(std::move(entry));
+    }
+  }
+};
+
+}  // namespace
+
+Navigation buildNavigation(const tree::TreeNode& node) {
+  Navigation nav;
+  const std::string active_nav = node.CurrentNavPath();
+  const std::string back_to_root = node.BackToRootPath();
+  Builder b{nav.NavActive, active_nav, back_to_root, config::Config.Directories.Output + "/"};
+  b.Level(*node.root, nav.NavMap, nav.NavSlice);
+  return nav;
+}
+
+}  // namespace quorvel::render

@@ -1,0 +1,21 @@
+// The navigation of the whole content tree as seen from one page.
+#pragma once
+
+#include <vector>
+
+#include "helper/value.h"
+#include "render/nav_element.h"
+#include "tree/tree_node.h"
+
+namespace quorvel::render {
+
+struct Navigation {
+  helper::MapString NavMap;               // top level by output name
+  helper::List NavSlice;                  // top level in tree order
+  std::vector<NavElementPtr> NavActive;   // active entries from the top level down
+};
+
+// Builds the navigation for a page of `node`; a bad IgnoreForNav pattern ends the run.
+Navigation buildNavigation(const tree::TreeNode& node);
+
+}  // namespace quorvel::render

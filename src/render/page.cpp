@@ -1,0 +1,130 @@
+#include "render/page.h"
+
+#include <re2/re2.h>
+
+#include "config/merge.h"
+#include "config/records.h"
+#include "config/yaml_decode.h"
+#include "helper/dump.h"
+#include "helper/markdown.h"
+#include "logger/logger.h"
+#include "render/context.h"
+#include "render/navigation.h"
+
+namespace quorvel::render {
+namespace {
+
+using helper::Value;
+
+const RE2& HeaderPattern() {
+  static const RE2 re("(?s)^---(.*?)\\r?\\n\\r?---\\r?\\n\\r?");
+  return re;
+}
+
+const RE2& PartSeparator() {
+  static const RE2 re("\\r?\\n\\r?---\\r?\\n\\r?");
+  return re;
+}
+
+std::vector<std::string_view> SplitParts(std::string_view body) {
+  std::vector<std::string_view> parts;
+  re2::StringPiece match;
+  size_t start = 0;
+  size_t pos = 0;
+  while (pos <= body.size() &&
+         PartSeparator().Match(re2::StringPiece(body.data(), body.size()), pos, body.size(),
+                               RE2::UNANCHORED, &match, 1)) {
+    size_t at = match.data() - body.data();
+    parts.push_back(body.substr(start, at - start));
+    start = pos = at + match.size();
+  }
+  parts.push_back(body.substr(start));
+  return parts;
+}
+
+// The directory's configuration under the header, keeping the header's own `This`.
+void MergeHeader(config::PathConfig& cfg, const config::PathConfig& dir_config) {
+  config::ThisPathConfig own_this = cfg.This;
+  config::Merge(cfg, dir_config);
+  cfg.This = std::move(own_this);
+}
+
+Value NavList(const std::vector<NavElementPtr>& elements) {
+  helper::List list;
+  list.reserve(elements.size());
+  for (const auto& e : elements) list.emplace_back(tmpl::RecordPtr(e));
+  return Value(std::move(list));
+}
+
+}  // namespace
+
+Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text, const std::string& name) {
+  Page page;
+  config::PathConfig& cfg = page.Config;
+  std::string_view body = text;
+  re2::StringPiece header;
+  if (HeaderPattern().Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::ANCHOR_START,
+                            &header, 1)) {
+    std::string block(header.data(), header.size());
+    for (size_t i = block.find('\t'); i != std::string::npos; i = block.find('\t', i + 4)) {
+      block.replace(i, 1, "    ");
+    }
+    logger::D("found yaml header in '%s', merging config", name);
+    if (auto err = config::DecodePathConfig(block, cfg)) {
+      logger::Eexit(err, "could not parse YAML header from '%s'", name);
+    }
+    logger::D("merging config with upper config");
+    MergeHeader(cfg, node.Config);
+    if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));
+    body = text.substr(header.size());
+  } else {
+    config::Merge(cfg, node.Config);
+  }
+
+  const bool highlight = cfg.Markdown && cfg.Markdown->ChromaRenderer.value_or(false);
+  std::string style = "monokai";
+  if (cfg.Markdown && cfg.Markdown->ChromaStyle && !cfg.Markdown->ChromaStyle->empty()) {
+    style = *cfg.Markdown->ChromaStyle;
+  }
+
+  helper::List body_parts;
+  for (std::string_view part : SplitParts(body)) {
+    body_parts.push_back(Value::Safe(helper::RenderMarkdown(part, highlight, style)));
+  }
+
+  Navigation nav = buildNavigation(node);
+  page.Context = NewContext();
+  tmpl::Map& ctx = *page.Context;
+  ctx["This"] = config::ToValue(cfg.This);
+  ctx["Meta"] = config::ToValue(cfg.Meta);
+  ctx["Markdown"] = config::ToValue(cfg.Markdown);
+  ctx["Data"] = cfg.Data ? Value(cfg.Data) : Value();
+  ctx["ColMap"] = node.root->ColMap ? Value(node.root->ColMap) : Value();
+  ctx["NavActive"] = NavList(nav.NavActive);
+  // The whole body renders as its only part when it has no separators.
+  ctx["Body"] = body_parts.size() == 1 ? body_parts.front()
+                                       : Value::Safe(helper::RenderMarkdown(body, highlight, style));
+  ctx["CurrentPath"] = node.CurrentNavPath();
+
+  Value nav_map(std::move(nav.NavMap));
+  Value nav_slice(std::move(nav.NavSlice));
+  if (!nav.NavActive.empty()) {
+    ctx["NavElement"] = Value(tmpl::RecordPtr(nav.NavActive.back()));
+  } else {
+    auto el = std::make_shared<NavElement>();
+    el->GoTo = node.BackToRootPath();
+    el->Active = true;
+    el->ColMap = node.ColMap ? Value(node.ColMap) : Value();
+    el->Data = node.Config.Data ? Value(node.Config.Data) : Value();
+    el->This = config::ToValue(node.Config.This);
+    el->SubMap = nav_map;
+    el->SubSlice = nav_slice;
+    ctx["NavElement"] = Value(tmpl::RecordPtr(el));
+  }
+  ctx["NavMap"] = std::move(nav_map);
+  ctx["NavSlice"] = std::move(nav_slice);
+  ctx["BodyParts"] = Value(std::move(body_parts));
+  return page;
+}
+
+}  // namespace quorvel::render

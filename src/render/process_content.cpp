@@ -1,0 +1,120 @@
+#include "render/process_content.h"
+
+#include "config/global_config.h"
+#include "helper/copy.h"
+#include "helper/file_io.h"
+#include "helper/path_clean.h"
+#include "helper/regexp.h"
+#include "logger/logger.h"
+#include "output/assets.h"
+#include "output/compress.h"
+#include "output/htaccess.h"
+#include "progress/progress.h"
+#include "render/create_directory.h"
+#include "render/page.h"
+#include "render/render_template.h"
+
+namespace quorvel::render {
+namespace {
+
+bool Ignored(const tree::TreeNode& node, const std::string& name, const std::string& in_file) {
+  const auto& fn = node.Config.Filename;
+  if (!fn || !fn->Ignore || fn->Ignore->empty()) return false;
+  std::string err;
+  auto re = helper::CompileRegexp(*fn->Ignore, &err);
+  if (!re) {
+    logger::Eexit(err, "could not compile filename.ignore regexp '%s' for file '%s'", *fn->Ignore, in_file);
+  }
+  return RE2::PartialMatch(name, *re);
+}
+
+void Redirect(const tree::TreeNode& node) {
+  if (node.root == &node) return;
+  const auto& go_to = node.Config.This.GoTo;
+  if (!go_to || go_to->empty()) return;
+  std::string target = go_to->starts_with("/") ? node.BackToRootPath() + *go_to : *go_to;
+  output::htaccessRedirect(node.OutputPath, helper::CleanPath(target));
+}
+
+void RenderPage(tree::TreeNode& node, const std::string& name) {
+  const bool from_string = name.empty();
+  const std::string in_file = from_string ? "InputString" : node.InputPath + "/" + name;
+  if (!from_string && Ignored(node, name, in_file)) {
+    logger::I("ignoring file '%s', because of filename.ignore", in_file);
+    return;
+  }
+  std::string text;
+  if (!from_string) {
+    logger::D("reading file: %s", in_file);
+    logger::Eexit(helper::ReadFile(in_file, text), "could not read '%s'", in_file);
+    logger::I("processing input file '%s'", in_file);
+  } else if (node.Config.Index && node.Config.Index->InputString) {
+    logger::D("using input string instead of file");
+    text = *node.Config.Index->InputString;
+  }
+
+  Page page = processMarkdownWithHeader(node, text, in_file);
+  const std::string out_file = node.OutputPath + "/" + OutputFilename(name, page.Config, in_file);
+  const std::string tpl = page.Config.Template.value_or("");
+  logger::D("using '%s' as output file", out_file);
+  logger::D("rendering template '%s' for '%s'", tpl, out_file);
+
+  auto html = renderTemplate(tpl, node, *page.Context);
+  if (!html) {
+    logger::Eexit(html.error().message, "could not execute template '%s' for input file '%s': %s", tpl,
+                  in_file, html.error().message);
+  }
+  std::string fixed = output::fixAssetsPath(node, std::move(html).value());
+  logger::N("writing to output file: %s", out_file);
+  logger::Eexit(helper::WriteFile(out_file, fixed, 0644), "could not write to output file '%s'", out_file);
+  output::handleCompression(out_file, std::move(fixed));
+}
+
+void CopyOtherFiles(const tree::TreeNode& node) {
+  if (config::Config.OtherFiles.Action != "copy") return;
+  for (const auto& name : node.OtherFiles) {
+    const std::string src = node.InputPath + "/" + name;
+    const std::string dst = node.OutputPath + "/" + name;
+    logger::N("copying file from '%s' to '%s'", src, dst);
+    if (auto err = helper::CopyEntry(src, dst)) {
+      logger::Eexit(err, "could not copy file from '%s' to '%s': %s", src, dst, *err);
+    }
+    output::handleCompression(dst, std::nullopt);
+  }
+}
+
+}  // namespace
+
+std::string OutputFilename(const std::string& name, const config::PathConfig& cfg, const std::string& in_file) {
+  if (cfg.Index && cfg.Index->InputFile && *cfg.Index->InputFile == name && cfg.Index->OutputFile &&
+      !cfg.Index->OutputFile->empty()) {
+    return *cfg.Index->OutputFile;
+  }
+  std::string out = name;
+  if (cfg.Filename && cfg.Filename->Strip && !cfg.Filename->Strip->empty()) {
+    std::string err;
+    auto re = helper::CompileRegexp(*cfg.Filename->Strip, &err);
+    if (!re) {
+      logger::Eexit(err, "could not compile filename.strip regexp '%s' for file '%s'", *cfg.Filename->Strip,
+                    in_file);
+    }
+    out = helper::ReplaceAll(*re, out, "$1");
+  }
+  if (cfg.Filename && cfg.Filename->OutputExtension && !cfg.Filename->OutputExtension->empty()) {
+    out += "." + *cfg.Filename->OutputExtension;
+  }
+  return out;
+}
+
+void ProcessContent(tree::TreeNode& node) {
+  progress::DescribeCurrent("content dir", "processing " + node.InputPath);
+  CreateDirectory(node.OutputPath);
+  Redirect(node);
+  // Copies: rendering may append to the node's lists through fnRender.
+  for (size_t i = 0; i < node.InputFiles.size(); ++i) RenderPage(node, std::string(node.InputFiles[i]));
+  CopyOtherFiles(node);
+  progress::IncrDone("content dir");
+  for (size_t i = 0; i < node.Sub.size(); ++i) ProcessContent(*node.Sub[i]);
+}
+
+}  // namespace quorvel::render
