@@ -1,0 +1,106 @@
+// Renders a table of cases with our engine for run_differential.py.
+// Input (file named by argv[1]): {"filters": [names], "cases": [{"template", "context"}]}.
+// Output (stdout): {"filters": {name: registered}, "results": [{"ok": bool, "text": output or error}]}.
+// Relative names in include and extends count from the working directory.
+#include <simdjson.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "tmpl/filter.h"
+#include "tmpl/template.h"
+
+namespace {
+
+tmpl::Value FromJson(simdjson::dom::element e) {
+  switch (e.type()) {
+    case simdjson::dom::element_type::ARRAY: {
+      tmpl::List l;
+      for (simdjson::dom::element x : e.get_array()) l.push_back(FromJson(x));
+      return tmpl::Value(std::move(l));
+    }
+    case simdjson::dom::element_type::OBJECT: {
+      simdjson::dom::object o = e.get_object();
+      if (o.size() == 1) {
+        std::string_view safe;
+        if (o["__safe__"].get(safe) == simdjson::SUCCESS) return tmpl::Value::Safe(std::string(safe));
+      }
+      tmpl::Map m;
+      for (auto field : o) m[std::string(field.key)] = FromJson(field.value);
+      return tmpl::Value(std::move(m));
+    }
+    case simdjson::dom::element_type::INT64: return tmpl::Value(std::int64_t(e.get_int64()));
+    case simdjson::dom::element_type::UINT64: return tmpl::Value(double(std::uint64_t(e.get_uint64())));
+    case simdjson::dom::element_type::DOUBLE: return tmpl::Value(double(e.get_double()));
+    case simdjson::dom::element_type::STRING: return tmpl::Value(std::string(std::string_view(e.get_string())));
+    case simdjson::dom::element_type::BOOL: return tmpl::Value(bool(e.get_bool()));
+    case simdjson::dom::element_type::NULL_VALUE: return tmpl::Value();
+  }
+  return tmpl::Value();
+}
+
+std::string Json(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: tmpl_differential_driver cases.json\n";
+    return 2;
+  }
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  if (auto err = parser.load(argv[1]).get(doc)) {
+    std::cerr << "cannot read " << argv[1] << ": " << simdjson::error_message(err) << "\n";
+    return 2;
+  }
+  std::string out = "{\"filters\": {";
+  bool first = true;
+  for (simdjson::dom::element name : doc["filters"].get_array()) {
+    std::string_view n = name.get_string();
+    out += (first ? "" : ", ") + Json(n) + ": " + (tmpl::Filters().Has(n) ? "true" : "false");
+    first = false;
+  }
+  out += "}, \"results\": [";
+  first = true;
+  for (simdjson::dom::element c : doc["cases"].get_array()) {
+    std::string_view text = c["template"].get_string();
+    tmpl::Value ctx = FromJson(c["context"]);
+    bool ok = false;
+    std::string result;
+    auto t = tmpl::ParseString(text, "case.html");
+    if (!t) {
+      result = t.error().message;
+    } else {
+      auto r = tmpl::Execute(*t.value(), ctx.IsMap() ? ctx.AsMap() : tmpl::Map{});
+      ok = r.ok();
+      result = ok ? r.value() : r.error().message;
+    }
+    out += std::string(first ? "" : ", ") + "{\"ok\": " + (ok ? "true" : "false") + ", \"text\": " + Json(result) + "}";
+    first = false;
+  }
+  out += "]}\n";
+  std::cout << out;
+  return 0;
+}
