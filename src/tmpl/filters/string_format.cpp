@@ -41,9 +41,13 @@ std::optional<std::string> FormatInt(const Value& v, const Spec& spec) {
   char c = spec.conversion;
   if (v.IsInt() || v.IsBool()) {
     n = v.IsBool() ? v.AsBool() : v.AsInt();
-  } else if (v.IsDouble() && (c == 'd' || c == 'i' || c == 'u')) {
-    if (!std::isfinite(v.AsDouble()) || std::fabs(v.AsDouble()) >= 9.2e18) return std::nullopt;
-    n = static_cast<std::int64_t>(v.AsDouble());
+  } else if (v.IsDouble()) {
+    // %d truncates any number; %o and %x take integers only, which integral doubles (our
+    // numbers from JSON) are.
+    double d = v.AsDouble();
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
+    if (c != 'd' && c != 'i' && c != 'u' && d != std::trunc(d)) return std::nullopt;
+    n = static_cast<std::int64_t>(d);
   } else {
     return std::nullopt;  // Python: a number is required
   }
@@ -116,9 +120,9 @@ std::optional<std::string> Convert(const Value& v, const Spec& spec) {
     case 'r': return FormatText(py::Repr(v), spec);
     case 'a': return FormatText(AsciiRepr(v), spec);
     case 'c':
-      if (v.IsInt() && v.AsInt() >= 0 && v.AsInt() <= 0x10FFFF) {
+      if (v.IsNumber() && v.ToDouble() >= 0 && v.ToDouble() <= 0x10FFFF && v.ToDouble() == std::trunc(v.ToDouble())) {
         std::string s;
-        text::AppendUtf8(s, static_cast<char32_t>(v.AsInt()));
+        text::AppendUtf8(s, static_cast<char32_t>(v.ToDouble()));
         return FormatText(s, spec);
       }
       if (v.IsString() && text::Length(v.AsString()) == 1) return FormatText(v.AsString(), spec);

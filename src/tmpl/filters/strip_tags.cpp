@@ -158,14 +158,18 @@ class Stripper {
     return p + 1;
   }
 
-  // "&name;": the end including the one character after the name.
+  // "&name;": the end including the one character after the name. The name may hold
+  // '-' and '.'; at the end of the input the last of those ends it instead.
   size_t EntityRefEnd(size_t i) const {
     size_t p = i + 1;
     if (!IsAsciiLetter(At(p))) return kNone;
     ++p;
     while (p < n_ && (IsAsciiLetter(raw_[p]) || IsAsciiDigit(raw_[p]) || raw_[p] == '-' || raw_[p] == '.')) ++p;
-    if (p >= n_ || IsAsciiLetter(raw_[p]) || IsAsciiDigit(raw_[p])) return kNone;
-    return p + 1;
+    if (p < n_) return p + 1;
+    for (size_t q = p - 1; q > i + 1; --q) {
+      if (raw_[q] == '-' || raw_[q] == '.') return q + 1;
+    }
+    return kNone;
   }
 
   std::optional<size_t> FindEnd(size_t from) const {

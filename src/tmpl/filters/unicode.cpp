@@ -1,4 +1,5 @@
 #include "tmpl/filters/unicode.h"
+#include "tmpl/filters/special_casing.h"
 
 #include <utf8proc.h>
 
@@ -145,17 +146,13 @@ char32_t UpperChar(char32_t c) {
   return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
 }
 
-// The few full case mappings Python applies that the simple mapping lacks.
 std::u32string Upper(std::u32string_view s) {
   std::u32string out;
   out.reserve(s.size());
   for (char32_t c : s) {
-    if (c == U'ß') {
-      out += U"SS";
-    } else if (c >= 0xFB00 && c <= 0xFB06) {  // Latin ligatures ﬀ ﬁ ﬂ ﬃ ﬄ ﬅ ﬆ
-      static constexpr std::u32string_view kLigatures[] = {U"FF", U"FI", U"FL", U"FFI",
-                                                           U"FFL", U"ST", U"ST"};
-      out += kLigatures[c - 0xFB00];
+    std::u32string_view special = SpecialUpper(c);
+    if (!special.empty()) {
+      out += special;
     } else {
       out += UpperChar(c);
     }
@@ -163,21 +160,54 @@ std::u32string Upper(std::u32string_view s) {
   return out;
 }
 
+namespace {
+
+// Characters that case mapping looks through when it decides whether a sigma ends a
+// word: marks, format characters, modifiers and apostrophe-like punctuation.
+bool IsCaseIgnorable(char32_t c) {
+  switch (c) {
+    case '\'': case '.': case ':': case '^': case '`': case 0xB7: case 0x387: case 0x2018:
+    case 0x2019: case 0x2024: case 0x2027: case 0xFE13: case 0xFE52: case 0xFE55: case 0xFF07:
+    case 0xFF0E: case 0xFF1A:
+      return true;
+    default: break;
+  }
+  if (c < 0x80) return false;
+  switch (Category(c)) {
+    case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_ME: case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_SK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The lower case of s[i]: capital sigma at the end of a word is the final form.
+void AppendLower(std::u32string& out, std::u32string_view s, size_t i) {
+  char32_t c = s[i];
+  if (c == 0x130) {  // İ lowers to i with a combining dot
+    out += U"i\u0307";
+    return;
+  }
+  if (c != 0x3A3) {
+    out += static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+    return;
+  }
+  size_t j = i;
+  while (j > 0 && IsCaseIgnorable(s[j - 1])) --j;
+  bool after_cased = j > 0 && IsCased(s[j - 1]);
+  size_t k = i + 1;
+  while (k < s.size() && IsCaseIgnorable(s[k])) ++k;
+  bool before_cased = k < s.size() && IsCased(s[k]);
+  out += after_cased && !before_cased ? char32_t{0x3C2} : char32_t{0x3C3};
+}
+
+}  // namespace
+
 std::u32string Lower(std::u32string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c == 0x130) {  // İ lowers to i with a combining dot
-      out += U"i\u0307";
-    } else if (c == 0x3A3) {  // Σ is ς at the end of a word
-      bool after_letter = i > 0 && IsCased(s[i - 1]);
-      bool before_letter = i + 1 < s.size() && IsCased(s[i + 1]);
-      out += after_letter && !before_letter ? char32_t{0x3C2} : char32_t{0x3C3};
-    } else {
-      out += static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
-    }
-  }
+  for (size_t i = 0; i < s.size(); ++i) AppendLower(out, s, i);
   return out;
 }
 
@@ -185,11 +215,12 @@ std::u32string Title(std::u32string_view s) {
   std::u32string out;
   out.reserve(s.size());
   bool previous_cased = false;
-  for (char32_t c : s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
     if (previous_cased) {
-      out += Lower(std::u32string_view(&c, 1));
-    } else if (c == U'ß') {
-      out += U"Ss";
+      AppendLower(out, s, i);
+    } else if (std::u32string_view special = SpecialTitle(c); !special.empty()) {
+      out += special;
     } else {
       out += static_cast<char32_t>(utf8proc_totitle(static_cast<utf8proc_int32_t>(c)));
     }

@@ -1,5 +1,6 @@
 #include "tmpl/filters/url_quote.h"
 
+#include <arpa/inet.h>
 #include <fmt/format.h>
 
 #include <cctype>
@@ -110,6 +111,57 @@ std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view que
   return pairs;
 }
 
+// A host in brackets must be an IPv6 address ("[::1]") or "v<hex>.<text>", and nothing
+// but a port may follow it.
+bool ValidBracketedHost(const std::string& host) {
+  if (!host.empty() && host[0] == 'v') {
+    size_t dot = host.find('.');
+    if (dot == std::string::npos || dot < 2 || dot + 1 >= host.size()) return false;
+    for (size_t i = 1; i < dot; ++i) {
+      if (!std::isxdigit(static_cast<unsigned char>(host[i]))) return false;
+    }
+    return host.find('\n', dot) == std::string::npos;
+  }
+  std::string address = host;
+  if (size_t percent = host.find('%'); percent != std::string::npos) {
+    std::string scope = host.substr(percent + 1);
+    if (scope.empty() || scope.find('%') != std::string::npos) return false;
+    address = host.substr(0, percent);
+  }
+  unsigned char buf[16];
+  return inet_pton(AF_INET6, address.c_str(), buf) == 1;
+}
+
+bool ValidNetloc(const std::string& netloc) {
+  bool open = netloc.find('[') != std::string::npos, close = netloc.find(']') != std::string::npos;
+  if (open != close) return false;
+  if (open) {
+    std::string host_and_port = netloc.substr(netloc.rfind('@') == std::string::npos ? 0 : netloc.rfind('@') + 1);
+    size_t bracket = host_and_port.find('[');
+    std::string host;
+    if (bracket != std::string::npos) {
+      if (bracket > 0) return false;  // nothing may stand before the bracket
+      size_t end = host_and_port.find(']');
+      host = host_and_port.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+      std::string port = end == std::string::npos ? "" : host_and_port.substr(end + 1);
+      if (!port.empty() && port[0] != ':') return false;
+    } else {
+      host = host_and_port.substr(0, host_and_port.find(':'));
+    }
+    if (!ValidBracketedHost(host)) return false;
+  }
+  if (IsAscii(netloc)) return true;
+  // Characters whose compatibility form is a URL delimiter would move the host.
+  std::string bare;
+  for (char c : netloc) {
+    if (c != '@' && c != ':' && c != '#' && c != '?') bare += c;
+  }
+  std::u32string decoded = Decode(bare);
+  std::u32string normalized = Nfkc(decoded);
+  if (normalized == decoded) return true;
+  return normalized.find_first_of(U"/?#@:") == std::u32string::npos;
+}
+
 }  // namespace
 
 std::string Quote(std::string_view s, std::string_view safe, bool plus) {
@@ -216,8 +268,7 @@ std::string SmartUrlQuote(std::string_view url) {
     size_t end = rest.find_first_of("/?#", 2);
     netloc = rest.substr(2, end == std::string::npos ? std::string::npos : end - 2);
     rest = end == std::string::npos ? "" : rest.substr(end);
-    bool open = netloc.find('[') != std::string::npos, close = netloc.find(']') != std::string::npos;
-    if (open != close) return UnquoteQuote(url);  // an invalid IPv6 host
+    if (!ValidNetloc(netloc)) return UnquoteQuote(url);
   }
   if (size_t hash = rest.find('#'); hash != std::string::npos) {
     fragment = rest.substr(hash + 1);

@@ -316,6 +316,7 @@ CASES = [
     C('title/words', '{{ s|title }}', d(s="my FIRST post isn't it")),
     C('title/digits', '{{ s|title }}', d(s='1st 2nd 3RD 10th-place o\'neil')),
     C('title/unicode', '{{ s|title }}', d(s='élan vital ǆemal')),
+    C('title/special-casing', '{{ s|title }}|{{ s|upper }}|{{ s|lower }}', d(s='ﬁne straße ŉ ǰ ΣΑΣ\'Σ İ')),
     C('title/safe', '{{ s|safe|title }}', d(s='<b>bold</b>')),
     # ---- make_list
     C('make_list/text', '{{ s|make_list }}', d(s='abc'), ours="['a', 'b', 'c']", why='non-text-unescaped'),
@@ -375,6 +376,7 @@ CASES = [
     C('stringformat/precision-int', '[{{ 5|stringformat:".3d" }}][{{ 5|stringformat:"6.3d" }}][{{ -5|stringformat:"05d" }}]'),
     C('stringformat/space', '[{{ 5|stringformat:" d" }}][{{ 2.5|stringformat:" .1f" }}][{{ 2.5|stringformat:"08.2f" }}]'),
     C('stringformat/incomplete', '[{{ 5|stringformat:"" }}][{{ 5|stringformat:"z" }}]'),
+    C('stringformat/hex-of-json-number', '{{ n|stringformat:"#x" }} {{ n|stringformat:"c" }}', d(n=65)),
     C('stringformat/map-key', '{{ m|stringformat:"(a)s-(b)03d" }}', d(m={'a': 'x', 'b': 7})),
     # ---- striptags
     C('striptags/html', '{{ s|striptags }}', d(s=HTML)),
@@ -390,6 +392,7 @@ CASES = [
     C('striptags/end-tags', '{{ s|striptags }}', d(s='a</>b</ x>c</3>d</a b="c">e')),
     C('striptags/broken-declaration', '{{ s|striptags }}', d(s='a<![if x]>b<![endif]>c'), sender='filter:striptags'),
     C('striptags/safe', '{{ s|safe|striptags }}', d(s='<b>a &amp; b</b>')),
+    C('striptags/entity-dash', '{{ s|striptags }}', d(s='<i>x</i> &brbr- &a.b')),
     C('striptags/incomplete-refs', '{{ s|striptags }}', d(s='<p>x &#12 y &# z &a</p>')),
     # ---- truncatechars / truncatechars_html
     C('truncatechars/cut', '{{ s|truncatechars:9 }}', d(s=WORDS)),
@@ -440,6 +443,7 @@ CASES = [
     C('urlize/uppercase', '{{ s|urlize }}', d(s='HTTP://EXAMPLE.COM and WWW.EXAMPLE.COM and Example.NET')),
     C('urlize/not-urls', '{{ s|urlize }}', d(s='a.b c:d e@f http:// ftp://x.com x@.com @a.com')),
     C('urlize/quotes-split', '{{ s|urlize }}', d(s='"http://a.com/"\'www.b.com\'<c.org>')),
+    C('urlize/bracketed-host', '{{ s|urlize }}', d(s='http://[::1]/a http://x[::1]%zz.com')),
     C('urlize/query', '{{ s|urlize }}', d(s='http://a.com/?x=%20y&z&w=1+2')),
     C('urlize/entity-trailing', '{{ s|safe|urlize }}', d(s='http://a.com/x&amp;.'),
       ours='<a href="http://a.com/x&amp;" rel="nofollow">http://a.com/x&amp;</a>.', why='urlize-entities'),
