@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "config/merge.h"
 #include "config/records.h"
@@ -47,15 +49,24 @@ config::PathConfig ReadConfig(const std::string& filename, const config::PathCon
   return cfg;
 }
 
+// Path.Strip expressions compiled so far. Every directory of a site usually has the same
+// one, and compiling it anew for each of thousands of directories costs more than reading
+// them. Main thread only, like the whole tree.
+std::unordered_map<std::string, std::unique_ptr<RE2>> strip_regexps;
+
 // `name` with every match of Path.Strip replaced by the first group.
 std::string StripName(const config::PathConfig& cfg, const std::string& name,
                       const std::string& from) {
   if (!cfg.Path || !cfg.Path->Strip || cfg.Path->Strip->empty()) return name;
   const std::string& pattern = *cfg.Path->Strip;
-  std::string err;
-  auto re = helper::CompileRegexp(pattern, &err);
+  auto& re = strip_regexps[pattern];
   if (!re) {
-    logger::Eexit(err, "error compiling path.strip regex '%s' from '%s'", pattern, from);
+    std::string err;
+    re = helper::CompileRegexp(pattern, &err);
+    if (!re) {
+      logger::Exit("error compiling path.strip regex '%s' from '%s' (Error: %s)", pattern, from,
+                   err);
+    }
   }
   return helper::ReplaceAll(*re, name, "$1");
 }

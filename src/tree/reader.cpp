@@ -42,8 +42,8 @@ std::optional<std::string> ListDir(const std::string& path, std::vector<Entry>& 
     if (ent->d_type == DT_UNKNOWN) {
       // Some file systems do not report the kind; an entry that vanished counts as a file.
       struct stat st;
-      is_dir = fstatat(dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               S_ISDIR(st.st_mode);
+      is_dir =
+          fstatat(dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
     entries.push_back({std::move(name), is_dir});
   }

@@ -10,8 +10,7 @@ namespace quorvel::tree {
 
 void TreeNode::addSubNode(const std::string& tplFilename, const std::string& subDir,
                           const std::string& navname, const helper::Value& ctx,
-                          const std::string& dataMapKey, const std::string& body,
-                          bool hideInNav) {
+                          const std::string& dataMapKey, const std::string& body, bool hideInNav) {
   progress::IncrTotal("content dir");
   progress::DescribeCurrent("content dir", "subdir " + InputPath + "/" + subDir);
 
@@ -21,7 +20,8 @@ void TreeNode::addSubNode(const std::string& tplFilename, const std::string& sub
   // The page's own data: ctx under the key, or the entries of ctx when it is a map.
   config::PathConfig page_data;
   if (!dataMapKey.empty()) {
-    page_data.Data = std::make_shared<const helper::MapString>(helper::MapString{{dataMapKey, ctx}});
+    page_data.Data =
+        std::make_shared<const helper::MapString>(helper::MapString{{dataMapKey, ctx}});
   } else if (ctx.IsMap()) {
     page_data.Data = ctx.map_ptr();
   }

@@ -33,13 +33,13 @@ struct TreeNode {
 
   // Builds this node from the directory `dir` below `inBase` (empty `dir` for the root) and,
   // recursively, its whole subtree. `conf` is the parent's effective configuration.
-  void ReadContentDir(const std::string& inBase, const std::string& outBase,
-                      const std::string& dir, const config::PathConfig& conf);
+  void ReadContentDir(const std::string& inBase, const std::string& outBase, const std::string& dir,
+                      const config::PathConfig& conf);
 
   // Sets InputPath, Config (own config.yml merged over `conf`) and OutputPath, then expands
   // the node's collections.
-  void fillConfig(const std::string& inBase, const std::string& outBase,
-                  const std::string& subDir, const config::PathConfig& conf);
+  void fillConfig(const std::string& inBase, const std::string& outBase, const std::string& subDir,
+                  const config::PathConfig& conf);
 
   // Appends a generated page rendered from `body` with the template `tplFilename` into the
   // slug of `subDir` below this node. With `dataMapKey` the page's Data is the inherited Data

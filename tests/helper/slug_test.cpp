@@ -19,10 +19,10 @@ TEST(SlugTest, Table) {
       {"", ""},
       {"_-_ . /", ""},
       {"--a--b--", "a-b"},
-      {"ﬁle ①", "file-1"},          // compatibility forms become plain letters and digits
-      {"CAFÉ", "cafe"},             // precomposed letter: base letter kept, accent dropped
-      {"Cafe\u0301", "cafe"},       // combining accent dropped without separating
-      {"a^b`c", "abc"},             // modifier symbols (Sk) are dropped like marks
+      {"ﬁle ①", "file-1"},     // compatibility forms become plain letters and digits
+      {"CAFÉ", "cafe"},        // precomposed letter: base letter kept, accent dropped
+      {"Cafe\u0301", "cafe"},  // combining accent dropped without separating
+      {"a^b`c", "abc"},        // modifier symbols (Sk) are dropped like marks
       {"한국", "\u1112\u1161\u11ab\u1100\u116e\u11a8"},  // Hangul decomposes into jamo
   };
   for (const auto& c : cases) EXPECT_EQ(Slug(c.name), c.want) << c.name;
@@ -31,7 +31,7 @@ TEST(SlugTest, Table) {
 TEST(SlugTest, InvalidUtf8BytesAreSeparators) {
   EXPECT_EQ(Slug("caf\xe9 bar"), "caf-bar");
   EXPECT_EQ(Slug("\xff\xfe"), "");
-  EXPECT_EQ(Slug("a\xc3"), "a");            // truncated sequence at the end
+  EXPECT_EQ(Slug("a\xc3"), "a");             // truncated sequence at the end
   EXPECT_EQ(Slug("a\xed\xa0\x80z"), "a-z");  // encoded surrogate
 }
 

@@ -138,10 +138,14 @@ TEST_F(ContentTreeTest, DebugMessages) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   logger::SetLogLevel("notice");
   const std::vector<std::string> wanted = {
-      "reading input directory: " + content_ + "/03_Blog", "reading config...",
-      "merging config with upper config", "Template", "DIR " + content_ + "/03_Blog/01_Posts",
+      "reading input directory: " + content_ + "/03_Blog",
+      "reading config...",
+      "merging config with upper config",
+      "Template",
+      "DIR " + content_ + "/03_Blog/01_Posts",
       "no config.yml found in this directory, using upper configs",
-      ".MD " + content_ + "/03_Blog/01_Posts/first.md", "calculated output directory: out/posts"};
+      ".MD " + content_ + "/03_Blog/01_Posts/first.md",
+      "calculated output directory: out/posts"};
   for (const auto& want : wanted) {
     EXPECT_NE(log.find(want), std::string::npos) << want << "\n" << log;
   }
@@ -178,9 +182,10 @@ using ContentTreeDeathTest = ::testing::Test;
 TEST_F(ContentTreeDeathTest, MissingContentDirectory) {
   TempDir dir;
   const std::string missing = dir.path() + "/content";
-  EXPECT_EXIT(TreeNode().ReadContentDir(missing, "out", "", config::DefaultPathConfig()),
-              ::testing::ExitedWithCode(1),
-              "could not read dir '.*/content' \\(Error: open .*/content: no such file or directory\\)");
+  EXPECT_EXIT(
+      TreeNode().ReadContentDir(missing, "out", "", config::DefaultPathConfig()),
+      ::testing::ExitedWithCode(1),
+      "could not read dir '.*/content' \\(Error: open .*/content: no such file or directory\\)");
 }
 
 TEST_F(ContentTreeDeathTest, InvalidYaml) {

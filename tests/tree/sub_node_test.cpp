@@ -44,8 +44,8 @@ TEST_F(SubNodeTest, DataRules) {
       {parent, Value("new"), "k", "{'k': 'new', 'keep': 1}"},
       {parent, entry, "k", "{'k': {'title': 'T'}, 'keep': 1}"},
       {parent, entry, "", "{'title': 'T'}"},  // exactly the entries, nothing inherited
-      {parent, Value("text"), "", "{}"},       // not a map: no data at all
-      {"", Value(5), "k", "{'k': 5}"},          // no Data anywhere in the chain
+      {parent, Value("text"), "", "{}"},      // not a map: no data at all
+      {"", Value(5), "k", "{'k': 5}"},        // no Data anywhere in the chain
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parent_yml + " key=" + c.key);
@@ -56,7 +56,8 @@ TEST_F(SubNodeTest, DataRules) {
     node.addSubNode("t.html", "page", "", c.ctx, c.key, "body", false);
     ASSERT_EQ(node.Sub.size(), 1u);
     EXPECT_EQ(DataText(node.Sub[0]->Config.Data), c.want);
-    EXPECT_EQ(DataText(node.Config.Data), c.parent_yml.empty() ? "<absent>" : "{'k': 'old', 'keep': 1}")
+    EXPECT_EQ(DataText(node.Config.Data),
+              c.parent_yml.empty() ? "<absent>" : "{'k': 'old', 'keep': 1}")
         << "the parent's Data must not change";
   }
 }
@@ -116,7 +117,8 @@ TEST_F(SubNodeTest, GeneratedPagesComeFirst) {
 
   std::vector<std::string> order;
   for (size_t i = 0; i < root.Sub.size(); ++i) order.push_back(root.Sub[i]->OutputPath);
-  EXPECT_EQ(order, (std::vector<std::string>{"out/z-generated", "out/a-dir", "out/b-dir", "out/rendered"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"out/z-generated", "out/a-dir", "out/b-dir",
+                                             "out/rendered"}));
 }
 
 }  // namespace
