@@ -1,0 +1,36 @@
+#include "jobm/jobm.h"
+
+#include "jobm/cpu_count.h"
+#include "jobm/queue.h"
+#include "progress/progress.h"
+
+namespace quorvel::jobm {
+namespace {
+
+// Never destroyed: the process ends through _exit (logger) or after Wait has joined the
+// workers, so no destructor may race with a running worker.
+JobQueue& Pool() {
+  static JobQueue* pool = new JobQueue(CountAllowedCpus());
+  return *pool;
+}
+
+// The workers start with the process, before main runs.
+const bool kPoolStarted = (Pool(), true);
+
+}  // namespace
+
+void Enqueue(std::vector<Job> jobs) {
+  Pool().Enqueue(std::move(jobs));
+}
+
+void Wait() {
+  Pool().Close();
+  progress::Stop();
+  Pool().Join();
+}
+
+int NumCPU() {
+  return Pool().Workers();
+}
+
+}  // namespace quorvel::jobm
