@@ -1,0 +1,49 @@
+#include "output/assets.h"
+
+#include "config/global_config.h"
+#include "helper/path_clean.h"
+#include "helper/regexp.h"
+#include "logger/logger.h"
+#include "output/compress.h"
+#include "output/copy_tree.h"
+
+namespace quorvel::output {
+namespace {
+
+// A configured path as a text: itself when absolute, else below `base` (not cleaned).
+std::string Below(const std::string& base, const std::string& path) {
+  return path.starts_with('/') ? path : base + "/" + path;
+}
+
+}  // namespace
+
+void ProcessAssets() {
+  const config::AssetsConfig& assets = config::Config.Assets;
+  if (assets.Action != "copy") return;
+  const std::string from = Below(config::Config.Directories.Input, assets.FromPath);
+  const std::string to = Below(config::Config.Directories.Output, assets.ToPath);
+  logger::N("copying assets from '%s' to '%s'", from, to);
+  logger::Perr(CopyTree(from, to), "could not copy assets from '%s' to '%s'", from, to);
+  if (assets.Compress) compressFilesInDir(to);
+}
+
+std::string fixAssetsPath(const tree::TreeNode& node, std::string str) {
+  const config::AssetsConfig& assets = config::Config.Assets;
+  if (assets.FixTemplate.Find.empty()) return str;
+  logger::D("fixing assets paths for path '%s'", node.CurrentNavPath());
+
+  std::string error;
+  auto re = helper::CompileRegexp(assets.FixTemplate.Find, &error);
+  if (!re) {
+    logger::Eexit(error, "could not compile regexp '%s' for assets path", assets.FixTemplate.Find);
+  }
+  // Without a way back and without ToPath (a root page, assets in the output root) there is
+  // nothing to join: a leading "/" would make the link absolute, or "//x" host-relative.
+  std::string joined = node.BackToRootPath() + assets.ToPath;
+  joined = joined.empty() ? assets.FixTemplate.Replace : joined + "/" + assets.FixTemplate.Replace;
+  const std::string replacement = helper::CleanPath(joined) + "/";
+  logger::D("new assets paths: %s", replacement);
+  return helper::ReplaceAll(*re, str, replacement);
+}
+
+}  // namespace quorvel::output

@@ -1,0 +1,25 @@
+// Assets: the static files of a site that live outside the content tree.
+//
+// ProcessAssets copies them into the output once, after the pages; fixAssetsPath rewrites
+// the asset links of every rendered page into paths relative to that page. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "tree/tree_node.h"
+
+namespace quorvel::output {
+
+// With Assets.Action "copy": copies FromPath (below the project directory unless absolute)
+// to ToPath (below the output directory unless absolute), then, with Assets.Compress, queues
+// the companions of the copied files. A failed copy is logged at CRITICAL and aborts with
+// status 2.
+void ProcessAssets();
+
+// Replaces every match of Assets.FixTemplate.Find in `str` by the way back to the output root,
+// ToPath and FixTemplate.Replace (cleaned, then "/"), with group references expanded per
+// match. `node` is the directory the page belongs to. An invalid Find ends the process with
+// status 1.
+std::string fixAssetsPath(const tree::TreeNode& node, std::string str);
+
+}  // namespace quorvel::output

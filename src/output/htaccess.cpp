@@ -1,0 +1,84 @@
+#include "output/htaccess.h"
+
+#include "helper/file_io.h"
+#include "logger/logger.h"
+#include "output/compress.h"
+
+namespace quorvel::output {
+namespace {
+
+// The rules for one compressed variant of one extension: requests for a file whose
+// companion with suffix `suffix` exists are rewritten to it when the client accepts
+// `encoding`, and the companion is served with the original content type and encoding.
+void AppendExtensionBlock(std::string& out, std::string_view quoted, std::string_view type,
+                          std::string_view suffix, std::string_view encoding) {
+  out.append("\n\n    ######").append(quoted).append(".").append(suffix);
+  out.append("\n\n    RewriteCond \"%{HTTP:Accept-encoding}\" \"").append(encoding);
+  out.append("\"\n    RewriteCond \"%{REQUEST_FILENAME}\\.").append(suffix);
+  out.append("\" -s\n    RewriteRule \"^(.*)").append(quoted);
+  out.append("\" \"$1").append(quoted).append("\\.").append(suffix);
+  out.append("\" [QSA]\n\n    RewriteRule \"").append(quoted).append("\\.").append(suffix);
+  out.append("$\" \"-\" [E=no-gzip:1,E=no-brotli]\n\n    <FilesMatch \"");
+  out.append(quoted).append("\\.").append(suffix);
+  out.append("$\">\n      ForceType '").append(type);
+  out.append("; charset=UTF-8'\n      Header append Content-Encoding ").append(encoding);
+  out.append("\n      Header append Vary Accept-Encoding\n    </FilesMatch>\n\n");
+}
+
+void WriteConfigFile(const std::string& file, const std::string& text) {
+  logger::Eexit(helper::WriteFile(file, text, 0644), "could not write '%s'", file);
+}
+
+}  // namespace
+
+std::string QuoteMeta(std::string_view text) {
+  static constexpr std::string_view kSpecial = "\\.+*?()|[]{}^$";
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    if (kSpecial.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string RedirectText(std::string_view goTo) {
+  std::string out = "RewriteEngine on\nRewriteRule ^$ %{REQUEST_URI}";
+  out.append(goTo).append("/ [R,L]\n");
+  return out;
+}
+
+std::string RootConfigText(std::string_view goTo, const config::CompressConfig& compress) {
+  std::string out = "\nRewriteEngine on\n\n";
+  if (!goTo.empty())
+    out.append("\nRewriteRule ^$ %{REQUEST_URI}").append(goTo).append("/ [R,L]\n\n");
+  out.append(
+      "\nAddCharset UTF-8 .html\nAddCharset UTF-8 .json\nAddCharset UTF-8 .js\n"
+      "AddCharset UTF-8 .css\n\nRemoveLanguage .br\n\n<IfModule mod_headers.c>\n");
+  for (const auto& [extension, type] : compress.Extensions) {
+    const std::string quoted = QuoteMeta(extension);
+    if (brotliSupported && compress.Brotli) AppendExtensionBlock(out, quoted, type, "br", "br");
+    if (compress.GZIP) AppendExtensionBlock(out, quoted, type, "gz", "gzip");
+  }
+  out.append("\n</IfModule>\n");
+  return out;
+}
+
+void htaccessRedirect(const std::string& outDir, const std::string& goTo) {
+  if (config::Config.Webserver.Type != "apache") return;
+  const std::string file = outDir + "/.htaccess";
+  logger::N("writing '%s' with redirect to: %s", file, goTo);
+  WriteConfigFile(file, RedirectText(goTo));
+}
+
+void WriteWebserverConfig(const tree::TreeNode& root) {
+  std::string_view go_to;
+  if (root.Config.This.GoTo) go_to = *root.Config.This.GoTo;
+  if (go_to.starts_with('/')) go_to.remove_prefix(1);
+  if (config::Config.Webserver.Type != "apache") return;
+  const std::string file = config::Config.Directories.Output + "/.htaccess";
+  logger::N("writing webserver config to: %s", file);
+  WriteConfigFile(file, RootConfigText(go_to, config::Config.Compress));
+}
+
+}  // namespace quorvel::output

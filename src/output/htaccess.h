@@ -1,0 +1,31 @@
+// The web server configuration: Apache `.htaccess` files, written only when
+// Webserver.Type is exactly "apache". Main thread only; a file that cannot be written ends
+// the process with status 1.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "config/global_config.h"
+#include "tree/tree_node.h"
+
+namespace quorvel::output {
+
+// Writes outDir/.htaccess redirecting requests for the directory itself to `goTo`.
+void htaccessRedirect(const std::string& outDir, const std::string& goTo);
+
+// Writes the root .htaccess into the output directory: the root's redirect, character sets
+// and the rules that deliver the .br and .gz companions to clients that accept them.
+void WriteWebserverConfig(const tree::TreeNode& root);
+
+// The texts themselves.
+std::string RedirectText(std::string_view goTo);
+// `goTo` is the root's target without its leading "/"; empty for none.
+std::string RootConfigText(std::string_view goTo, const config::CompressConfig& compress);
+
+// `text` with a backslash before every character that has a meaning in a regular
+// expression.
+std::string QuoteMeta(std::string_view text);
+
+}  // namespace quorvel::output

@@ -1,0 +1,228 @@
+#include "output/compress.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+
+#include <fmt/printf.h>
+#include <gtest/gtest.h>
+
+#include "config/global_config.h"
+#include "jobm/jobm.h"
+#include "logger/logger.h"
+#include "output/encoders.h"
+#include "test_dir.h"
+
+namespace quorvel::output {
+namespace {
+
+using testing::Exists;
+using testing::Mode;
+using testing::ReadText;
+using testing::TestDir;
+using testing::WriteText;
+
+// Decompresses `file` with the system's command-line tool (gzip or brotli).
+std::string SystemDecode(const std::string& tool, const std::string& file) {
+  const std::string out = file + ".decoded";
+  const std::string command = tool + " -dc '" + file + "' > '" + out + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::string text = ReadText(out);
+  unlink(out.c_str());
+  return text;
+}
+
+std::string Incompressible(size_t size) {
+  std::mt19937 random(7);
+  std::string text(size, '\0');
+  for (char& c : text) c = static_cast<char>(random());
+  return text;
+}
+
+class CompressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::Config.Compress = {};
+    config::Config.Compress.Brotli = true;
+    config::Config.Compress.GZIP = true;
+    config::Config.Compress.Extensions = {{".html", "text/html"}, {".gz", "application/gzip"}};
+    old_umask_ = umask(022);
+  }
+  void TearDown() override { umask(old_umask_); }
+
+  TestDir dir_;
+  mode_t old_umask_;
+};
+
+TEST_F(CompressTest, EncodersRoundTripThroughTheSystemDecoders) {
+  const std::string cases[] = {"", "<html>\n" + std::string(5000, 'x') + "</html>\n",
+                               Incompressible(300000)};
+  for (const std::string& data : cases) {
+    std::string gz, br;
+    ASSERT_FALSE(GzipEncode(data, gz));
+    ASSERT_FALSE(BrotliEncode(data, br));
+    WriteText(dir_ / "f.gz", gz);
+    WriteText(dir_ / "f.br", br);
+    EXPECT_EQ(SystemDecode("gzip", dir_ / "f.gz"), data) << "size " << data.size();
+    EXPECT_EQ(SystemDecode("brotli", dir_ / "f.br"), data) << "size " << data.size();
+  }
+}
+
+TEST_F(CompressTest, GzipHeaderHasNoNameZeroTimeMaximumCompressionUnknownSystem) {
+  std::string gz;
+  ASSERT_FALSE(GzipEncode("hello", gz));
+  // ID1 ID2 CM=deflate FLG=0 | MTIME 0 | XFL 2 | OS 255
+  const std::string header("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
+  EXPECT_EQ(gz.substr(0, 10), header);
+}
+
+TEST_F(CompressTest, ExtensionIsTakenFromTheLastPathElement) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a/b.tar.gz", ".gz"},         {"a.d/readme", ""},     {"index.html", ".html"},
+      {"/x/.htaccess", ".htaccess"}, {"dir/trailing.", "."}, {"plain", ""}};
+  for (const auto& [name, extension] : cases) EXPECT_EQ(CompressExtension(name), extension) << name;
+}
+
+// The job writes companions that decode to the source, from memory and from disk, with mode
+// 0666 before the umask, truncating what an earlier run left.
+TEST_F(CompressTest, CompanionsDecodeToTheSource) {
+  const std::string page = dir_ / "sub/index.html";
+  const std::string text = "<p>" + std::string(10000, 'a') + "</p>";
+  WriteText(page, "stale file content that differs");
+  WriteText(page + ".gz", Incompressible(100000));  // longer than the new companion
+  WriteText(page + ".br", Incompressible(100000));
+  CompressFile(page, text);
+  EXPECT_EQ(SystemDecode("gzip", page + ".gz"), text);
+  EXPECT_EQ(SystemDecode("brotli", page + ".br"), text);
+  EXPECT_EQ(Mode(page + ".gz"), 0644u);
+
+  const std::string archive = dir_ / "b.tar.gz";
+  WriteText(archive, Incompressible(2000));
+  umask(0);
+  CompressFile(archive, std::nullopt);
+  EXPECT_EQ(SystemDecode("gzip", archive + ".gz"), ReadText(archive));
+  EXPECT_EQ(SystemDecode("brotli", archive + ".br"), ReadText(archive));
+  EXPECT_EQ(Mode(archive + ".br"), 0666u);
+}
+
+TEST_F(CompressTest, OnlyConfiguredExtensionsAndSwitchesGetCompanions) {
+  config::Config.Compress.Brotli = false;
+  config::Config.Compress.Extensions = {{".html", "text/html"}, {"css", "text/css"}};
+  const char* files[] = {"index.html", "style.css", "INDEX.HTML", "a.html.d/readme"};
+  for (const char* name : files) {
+    WriteText(dir_ / name, "x");
+    CompressFile(dir_ / name, std::nullopt);
+  }
+  EXPECT_TRUE(Exists(dir_ / "index.html.gz"));
+  EXPECT_FALSE(Exists(dir_ / "index.html.br"));
+  EXPECT_FALSE(Exists(dir_ / "style.css.gz"));
+  EXPECT_FALSE(Exists(dir_ / "INDEX.HTML.gz"));
+  EXPECT_FALSE(Exists(dir_ / "a.html.d/readme.gz"));
+}
+
+TEST_F(CompressTest, EmptyPageGetsValidEmptyStreams) {
+  CompressFile(dir_ / "empty.html", std::string());
+  EXPECT_EQ(SystemDecode("gzip", dir_ / "empty.html.gz"), "");
+  EXPECT_EQ(SystemDecode("brotli", dir_ / "empty.html.br"), "");
+}
+
+TEST_F(CompressTest, WalkIsDepthFirstInByteOrder) {
+  for (const char* name :
+       {"b.css", "a/z.js", "a/b/c.html", "B.txt", "a.txt", "a/a.txt", "\xc3\xa9.txt"})
+    WriteText(dir_ / name, "x");
+  std::vector<std::string> seen;
+  ForEachFileBelow(dir_.path(), [&](const std::string& file) { seen.push_back(file); });
+  const std::vector<std::string> expected = {
+      dir_ / "B.txt", dir_ / "a/a.txt", dir_ / "a/b/c.html",  dir_ / "a/z.js",
+      dir_ / "a.txt", dir_ / "b.css",   dir_ / "\xc3\xa9.txt"};
+  EXPECT_EQ(seen, expected);
+}
+
+// Through the process's job queue: every file below the directory is handed over and its
+// companions exist once Wait has returned; a page's content is compressed from memory.
+TEST_F(CompressTest, QueuedCompressionIsDoneWhenWaitReturns) {
+  testing::UseWorkersInDeathTests();
+  for (const char* name : {"a.html", "x/b.html", "x/y/c.html", "x/y/d.css"})
+    WriteText(dir_ / name, name);
+  EXPECT_EXIT(
+      {
+        compressFilesInDir(dir_.path());
+        handleCompression(dir_ / "page.html", std::string("in memory"));
+        jobm::Wait();
+        bool ok = SystemDecode("gzip", dir_ / "x/y/c.html.gz") == "x/y/c.html" &&
+                  SystemDecode("brotli", dir_ / "a.html.br") == "a.html" &&
+                  SystemDecode("brotli", dir_ / "page.html.br") == "in memory" &&
+                  Exists(dir_ / "x/b.html.gz") && !Exists(dir_ / "x/y/d.css.gz");
+        dir_.Remove();
+        std::fprintf(stderr, ok ? "companions complete\n" : "companions missing\n");
+        logger::EndProcess(0);
+      },
+      ::testing::ExitedWithCode(0), "companions complete");
+}
+
+// Every failure ends the process with status 1 and names the file. /dev/full stands in
+// for a full disk; a directory in the way stands in for an unwritable companion.
+TEST_F(CompressTest, FailuresAreFatal) {
+  testing::ForkDeathTests();
+  enum Setup { kNone, kFullBr, kFullGz, kDirBr, kSourceIsDir, kNoSource };
+  struct Case {
+    Setup setup;
+    bool in_memory;
+    std::string message;  // after "'" + the page's path
+  };
+  const Case cases[] = {
+      {kFullBr, true,
+       "could not write brotli content for '%s' \\(Error: write .*: no space left on device\\)"},
+      {kFullBr, false, "could not write brotli file for '%s' \\(Error: write "},
+      {kFullGz, true, "could not write gziped content for '%s' \\(Error: write "},
+      {kFullGz, false, "could not gzip file '%s' \\(Error: write "},
+      {kDirBr, false, "could not create file '%s.br' \\(Error: open .*: is a directory\\)"},
+      {kNoSource, false,
+       "could not open file '%s' \\(Error: open .*: no such file or directory\\)"},
+      {kSourceIsDir, false,
+       "could not write brotli file for '%s' \\(Error: read .*: is a directory\\)"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    // Each case has a page of its own: the children share this directory.
+    const std::string page = dir_ / ("p" + std::to_string(index++) + ".html");
+    if (c.setup == kSourceIsDir) {
+      mkdir(page.c_str(), 0755);
+    } else if (c.setup != kNoSource) {
+      WriteText(page, "text");
+    }
+    // /dev/full stands in for a full disk, a directory for a companion that cannot be created.
+    if (c.setup == kFullBr) symlink("/dev/full", (page + ".br").c_str());
+    if (c.setup == kFullGz) symlink("/dev/full", (page + ".gz").c_str());
+    if (c.setup == kDirBr) mkdir((page + ".br").c_str(), 0755);
+    std::optional<std::string> content;
+    if (c.in_memory) content = "text";
+    EXPECT_EXIT(CompressFile(page, content), ::testing::ExitedWithCode(1),
+                "ERRO .*" + fmt::sprintf(c.message, page))
+        << page;
+  }
+  EXPECT_EXIT(compressFilesInDir(dir_ / "nothing"), ::testing::ExitedWithCode(1),
+              "could not read dir '" + (dir_ / "nothing") + "' \\(Error: open");
+}
+
+// A companion in a directory the process may not write to (root may write anywhere, so the
+// child process drops its privileges).
+TEST_F(CompressTest, ReadOnlyDirectoryIsFatal) {
+  testing::ForkDeathTests();
+  WriteText(dir_ / "ro/p.html", "text");
+  chmod((dir_ / "ro").c_str(), 0555);
+  EXPECT_EXIT(
+      {
+        testing::DropPrivileges();
+        CompressFile(dir_ / "ro/p.html", std::nullopt);
+        logger::EndProcess(0);
+      },
+      ::testing::ExitedWithCode(1),
+      "could not create file '" + (dir_ / "ro/p.html.br") +
+          "' \\(Error: open .*: permission denied\\)");
+}
+
+}  // namespace
+}  // namespace quorvel::output

@@ -1,0 +1,162 @@
+#include "output/htaccess.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "logger/logger.h"
+#include "test_dir.h"
+
+namespace quorvel::output {
+namespace {
+
+using testing::Exists;
+using testing::Mode;
+using testing::ReadText;
+using testing::TestDir;
+
+// The root file for GoTo "/de", .html as text/html, Brotli and gzip on: 49 lines.
+constexpr std::string_view kWorkedExample = R"(
+RewriteEngine on
+
+
+RewriteRule ^$ %{REQUEST_URI}de/ [R,L]
+
+
+AddCharset UTF-8 .html
+AddCharset UTF-8 .json
+AddCharset UTF-8 .js
+AddCharset UTF-8 .css
+
+RemoveLanguage .br
+
+<IfModule mod_headers.c>
+
+
+    ######\.html.br
+
+    RewriteCond "%{HTTP:Accept-encoding}" "br"
+    RewriteCond "%{REQUEST_FILENAME}\.br" -s
+    RewriteRule "^(.*)\.html" "$1\.html\.br" [QSA]
+
+    RewriteRule "\.html\.br$" "-" [E=no-gzip:1,E=no-brotli]
+
+    <FilesMatch "\.html\.br$">
+      ForceType 'text/html; charset=UTF-8'
+      Header append Content-Encoding br
+      Header append Vary Accept-Encoding
+    </FilesMatch>
+
+
+
+    ######\.html.gz
+
+    RewriteCond "%{HTTP:Accept-encoding}" "gzip"
+    RewriteCond "%{REQUEST_FILENAME}\.gz" -s
+    RewriteRule "^(.*)\.html" "$1\.html\.gz" [QSA]
+
+    RewriteRule "\.html\.gz$" "-" [E=no-gzip:1,E=no-brotli]
+
+    <FilesMatch "\.html\.gz$">
+      ForceType 'text/html; charset=UTF-8'
+      Header append Content-Encoding gzip
+      Header append Vary Accept-Encoding
+    </FilesMatch>
+
+
+</IfModule>
+)";
+
+constexpr std::string_view kHeadWithoutRedirect =
+    "\nRewriteEngine on\n\n\nAddCharset UTF-8 .html\nAddCharset UTF-8 .json\n"
+    "AddCharset UTF-8 .js\nAddCharset UTF-8 .css\n\nRemoveLanguage .br\n\n"
+    "<IfModule mod_headers.c>\n";
+
+class HtaccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::Config = {};
+    config::Config.Webserver.Type = "apache";
+    config::Config.Directories.Output = dir_.path();
+    config::Config.Compress = {true, true, {{".html", "text/html"}}};
+  }
+  void TearDown() override { config::Config = {}; }
+
+  TestDir dir_;
+};
+
+TEST_F(HtaccessTest, RootFileMatchesTheWorkedExampleByteForByte) {
+  tree::TreeNode root;
+  root.OutputPath = dir_.path();
+  root.Config.This.GoTo = "/de";
+  umask(022);
+  WriteWebserverConfig(root);
+  const std::string text = ReadText(dir_ / ".htaccess");
+  EXPECT_EQ(text, kWorkedExample);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 49);
+  EXPECT_EQ(Mode(dir_ / ".htaccess"), 0644u);
+}
+
+TEST_F(HtaccessTest, RootFileVariants) {
+  config::CompressConfig none{true, true, {}};
+  config::CompressConfig off{false, false, {{".html", "text/html"}}};
+  config::CompressConfig gzip_only{false, true, {{".html", "text/html"}}};
+  const std::string tail = "\n</IfModule>\n";
+  // Without a target, and with "/" alone, the redirect and its empty lines are missing.
+  EXPECT_EQ(RootConfigText("", none), std::string(kHeadWithoutRedirect) + tail);
+  EXPECT_EQ(RootConfigText("", off), std::string(kHeadWithoutRedirect) + tail);
+  const std::string gz_only = RootConfigText("", gzip_only);
+  EXPECT_EQ(gz_only.find(".br\""), std::string::npos);
+  EXPECT_NE(gz_only.find("RewriteRule \"^(.*)\\.html\" \"$1\\.html\\.gz\" [QSA]"),
+            std::string::npos);
+
+  tree::TreeNode root;
+  root.OutputPath = dir_.path();
+  root.Config.This.GoTo = "/";
+  config::Config.Compress = none;
+  WriteWebserverConfig(root);
+  EXPECT_EQ(ReadText(dir_ / ".htaccess"), std::string(kHeadWithoutRedirect) + tail);
+}
+
+TEST_F(HtaccessTest, ExtensionsAreQuotedAsRegularExpressions) {
+  EXPECT_EQ(QuoteMeta(R"(.a+b[c]{d}(e)|f^g$h*i?j\k-l)"),
+            R"(\.a\+b\[c\]\{d\}\(e\)\|f\^g\$h\*i\?j\\k-l)");
+  const std::string text = RootConfigText("", {false, true, {{".c++", "text/x-c"}}});
+  EXPECT_NE(text.find(R"(<FilesMatch "\.c\+\+\.gz$">)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(RewriteRule "^(.*)\.c\+\+" "$1\.c\+\+\.gz" [QSA])"), std::string::npos);
+}
+
+TEST_F(HtaccessTest, RedirectFile) {
+  htaccessRedirect(dir_.path(), "../de");
+  EXPECT_EQ(ReadText(dir_ / ".htaccess"),
+            "RewriteEngine on\nRewriteRule ^$ %{REQUEST_URI}../de/ [R,L]\n");
+}
+
+TEST_F(HtaccessTest, OnlyTheExactTypeApacheWritesFiles) {
+  tree::TreeNode root;
+  root.OutputPath = dir_.path();
+  for (const char* type : {"", "Apache", "nginx"}) {
+    config::Config.Webserver.Type = type;
+    WriteWebserverConfig(root);
+    htaccessRedirect(dir_.path(), "x");
+    EXPECT_FALSE(Exists(dir_ / ".htaccess")) << type;
+  }
+}
+
+TEST_F(HtaccessTest, UnwritableFileEndsWithStatusOne) {
+  testing::ForkDeathTests();
+  const std::string missing = dir_ / "missing";
+  EXPECT_EXIT(htaccessRedirect(missing, "x"), ::testing::ExitedWithCode(1),
+              "ERRO .*could not write '" + missing +
+                  "/.htaccess' \\(Error: open .*: no such file or directory\\)");
+  mkdir((dir_ / ".htaccess").c_str(), 0755);  // a directory in the way
+  tree::TreeNode root;
+  EXPECT_EXIT(
+      WriteWebserverConfig(root), ::testing::ExitedWithCode(1),
+      "could not write '" + (dir_ / ".htaccess") + "' \\(Error: open .*: is a directory\\)");
+}
+
+}  // namespace
+}  // namespace quorvel::output
