@@ -1,5 +1,7 @@
 #include "helper/regexp.h"
 
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace quorvel::helper {
@@ -13,6 +15,24 @@ std::unique_ptr<RE2> CompileRegexp(std::string_view pattern, std::string* error)
     return nullptr;
   }
   return re;
+}
+
+const RE2* CompileRegexpCached(std::string_view pattern, std::string* error) {
+  struct Entry {
+    std::unique_ptr<RE2> re;
+    std::string error;
+  };
+  static std::mutex mutex;
+  static auto* cache = new std::map<std::string, Entry, std::less<>>();  // never destroyed
+  std::lock_guard lock(mutex);
+  auto it = cache->find(pattern);
+  if (it == cache->end()) {
+    Entry entry;
+    entry.re = CompileRegexp(pattern, &entry.error);
+    it = cache->emplace(std::string(pattern), std::move(entry)).first;
+  }
+  if (!it->second.re && error) *error = it->second.error;
+  return it->second.re.get();
 }
 
 namespace {

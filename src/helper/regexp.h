@@ -14,6 +14,11 @@ namespace quorvel::helper {
 // Compiles `pattern`; on failure returns nullptr and sets `error` to the library's text.
 std::unique_ptr<RE2> CompileRegexp(std::string_view pattern, std::string* error);
 
+// As CompileRegexp, but compiles each distinct pattern once per process: patterns from the
+// configuration are applied to every page and directory. The expression lives until the
+// process ends. Thread-safe.
+const RE2* CompileRegexpCached(std::string_view pattern, std::string* error);
+
 // Appends `templ` to `out` with group references expanded: "$name" or "${name}", where the
 // name is the longest run of letters, digits and "_" ("$1x" names the group "1x"); an
 // all-digit name without a leading zero is a group number; "$$" is "$"; an unknown group

@@ -22,7 +22,7 @@ bool IgnoredForNav(const tree::TreeNode& sub) {
   const auto& path = sub.Config.Path;
   if (!path || !path->IgnoreForNav || path->IgnoreForNav->empty()) return false;
   std::string err;
-  auto re = helper::CompileRegexp(*path->IgnoreForNav, &err);
+  const RE2* re = helper::CompileRegexpCached(*path->IgnoreForNav, &err);
   if (!re) {
     logger::Eexit(err, "could not compile IngoreForNav regexp '%s' in '%s'", *path->IgnoreForNav,
                   sub.InputPath);

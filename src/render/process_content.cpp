@@ -21,7 +21,7 @@ bool Ignored(const tree::TreeNode& node, const std::string& name, const std::str
   const auto& fn = node.Config.Filename;
   if (!fn || !fn->Ignore || fn->Ignore->empty()) return false;
   std::string err;
-  auto re = helper::CompileRegexp(*fn->Ignore, &err);
+  const RE2* re = helper::CompileRegexpCached(*fn->Ignore, &err);
   if (!re) {
     logger::Eexit(err, "could not compile filename.ignore regexp '%s' for file '%s'", *fn->Ignore, in_file);
   }
@@ -93,7 +93,7 @@ std::string OutputFilename(const std::string& name, const config::PathConfig& cf
   std::string out = name;
   if (cfg.Filename && cfg.Filename->Strip && !cfg.Filename->Strip->empty()) {
     std::string err;
-    auto re = helper::CompileRegexp(*cfg.Filename->Strip, &err);
+    const RE2* re = helper::CompileRegexpCached(*cfg.Filename->Strip, &err);
     if (!re) {
       logger::Eexit(err, "could not compile filename.strip regexp '%s' for file '%s'", *cfg.Filename->Strip,
                     in_file);
