@@ -16,13 +16,21 @@ namespace {
 
 using helper::Value;
 
+// Byte-wise (Latin-1) matching: a page need not be valid UTF-8, and "." must still match
+// every byte of its header.
+RE2::Options BytePattern() {
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingLatin1);
+  return options;
+}
+
 const RE2& HeaderPattern() {
-  static const RE2 re("(?s)^---(.*?)\\r?\\n\\r?---\\r?\\n\\r?");
+  static const RE2 re("(?s)^---(.*?)\\r?\\n\\r?---\\r?\\n\\r?", BytePattern());
   return re;
 }
 
 const RE2& PartSeparator() {
-  static const RE2 re("\\r?\\n\\r?---\\r?\\n\\r?");
+  static const RE2 re("\\r?\\n\\r?---\\r?\\n\\r?", BytePattern());
   return re;
 }
 
