@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 #include "tmpl/filters/builtin_support.h"
@@ -102,11 +103,17 @@ std::optional<DateTime> ParseIso(std::string_view s) {
   return t;
 }
 
+// Unix seconds of 0001-01-01 and 9999-12-31 23:59:59, the years a date can show.
+constexpr double kFirstUnix = -62135596800.0, kLastUnix = 253402300799.0;
+
 std::optional<DateTime> AsDateTime(const Value& v) {
-  if (v.IsInt()) return DateTimeFromUnix(v.AsInt());
+  if (v.IsInt()) {
+    if (v.AsInt() < kFirstUnix || v.AsInt() > kLastUnix) return std::nullopt;
+    return DateTimeFromUnix(v.AsInt());
+  }
   if (v.IsDouble()) {
     double d = v.AsDouble();
-    if (!std::isfinite(d) || std::fabs(d) > 2.5e11) return std::nullopt;  // within years 1..9999
+    if (!std::isfinite(d) || d < kFirstUnix || d >= kLastUnix) return std::nullopt;
     double whole = std::floor(d);
     return DateTimeFromUnix(static_cast<std::int64_t>(whole), static_cast<int>((d - whole) * 1e6));
   }

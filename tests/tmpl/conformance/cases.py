@@ -40,9 +40,6 @@ REASONS = {
     'urlize-idn-escape':
         'Django leaves a word that looks like an e-mail address with an unusable domain '
         'unescaped under autoescaping; we escape it like any other word.',
-    'error-instead-of-crash':
-        'Django raises a Python exception inside the filter; we report an engine error naming '
-        'the filter, or give the value Django gives for the nearest defined case.',
 }
 
 
@@ -62,7 +59,7 @@ CASES = [
     C('add/negative', '{{ n|add:-15 }}', d(n=10)),
     C('add/text-concat', '{{ "ab"|add:"cd" }}'),
     C('add/text-number', '{{ "ab"|add:3 }}'),
-    C('add/lists', '{{ a|add:b }}', d(a=[1, 2], b=[3]), ours='[1, 2, 3]', why='non-text-unescaped'),
+    C('add/lists', '{{ a|add:b }}', d(a=[1, 2], b=[3])),
     C('add/list-length', '{{ a|add:b|length }}', d(a=['x'], b=['y', 'z'])),
     C('add/float-truncates', '{{ 2.7|add:1 }}'),
     C('add/missing-text', '{{ missing|add:"x" }}'),
@@ -272,11 +269,10 @@ CASES = [
     C('join/autoescape-off', '{% autoescape off %}{{ l|join:" & " }}{% endautoescape %}', d(l=['<a>', '<b>'])),
     C('join/autoescape-off-var-sep', '{% autoescape off %}{{ l|join:sep }}{% endautoescape %}', d(l=['a', 'b'], sep='<br>')),
     C('join/numbers', '{{ l|join:"-" }}', d(l=[1, 2, 3])),
-    C('join/numbers-off', '{% autoescape off %}{{ l|join:"-" }}{% endautoescape %}', d(l=['a', 1]),
-      ours="['a', 1]", why='non-text-unescaped'),
+    C('join/numbers-off', '{% autoescape off %}{{ l|join:"-" }}{% endautoescape %}', d(l=['a', 1])),
     C('join/text', '{{ "abc"|join:"." }}'),
     C('join/not-iterable', '{{ 5|join:"," }}'),
-    C('join/map', '{{ m|join:"," }}', d(m={'b': 1, 'a': 2}), ours='a,b', why='extension'),
+    C('join/map', '{{ m|join:"," }}', d(m={'b': 1, 'a': 2}), ours='a,b', why='sorted-maps'),
     C('join/empty', '[{{ l|join:"," }}]', d(l=[])),
     # ---- json_script
     C('json_script/map', '{{ v|json_script:"data" }}', d(v={'a': 1, 'b': [True, None, 'x']})),

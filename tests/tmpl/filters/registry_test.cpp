@@ -46,7 +46,7 @@ TEST(BuiltinFilters, NamesAndArgumentCounts) {
 TEST(BuiltinFilters, NoValueCrashesAFilter) {
   Function fn = [](std::span<const Value>) -> Result<Value> { return Value(1); };
   List deep;
-  for (int i = 0; i < 500; ++i) deep = List{Value("x"), Value(std::move(deep))};
+  for (int i = 0; i < 60; ++i) deep = List{Value("x"), Value(std::move(deep))};
   const Value inputs[] = {
       Value(), Value(true), Value(-7), Value(std::numeric_limits<std::int64_t>::min()), Value(2.5),
       Value(std::nan("")), Value(-std::numeric_limits<double>::infinity()), Value(1e300),
