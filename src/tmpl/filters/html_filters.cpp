@@ -103,22 +103,6 @@ std::string EscapeJs(std::string_view s) {
   return out;
 }
 
-// The items of a value as Django iterates them: list elements, characters of text, keys
-// of a map. False for values that cannot be iterated.
-bool Iterate(const Value& v, List* items) {
-  switch (v.kind()) {
-    case Value::Kind::kList: *items = v.AsList(); return true;
-    case Value::Kind::kNull: return true;  // a missing value iterates as nothing
-    case Value::Kind::kString:
-      for (char32_t c : text::Decode(v.AsString())) items->emplace_back(text::Encode(std::u32string(1, c)));
-      return true;
-    case Value::Kind::kMap:
-      for (const auto& [k, e] : v.AsMap()) items->emplace_back(k);
-      return true;
-    default: return false;
-  }
-}
-
 // <li> items of a list whose sublists follow the item they belong to.
 Status FormatList(const List& items, int tabs, bool escape, std::string& out) {
   if (tabs > kMaxListDepth) return FilterError("unordered_list", "list nested too deeply");
@@ -157,10 +141,10 @@ void RegisterHtmlFilters(FilterRegistry& r) {
   AddBuiltin(r, "safe", Arg::kNone, Safety::kKeepsSafe,
              [](const FilterArgs& a) -> Result<Value> { return Value::Safe(py::Str(a.input)); });
   AddBuiltin(r, "safeseq", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    List items;
-    if (!Iterate(a.input, &items)) return FilterError("safeseq", "the value is not a sequence");
-    for (Value& item : items) item = Value::Safe(py::Str(item));
-    return Value(std::move(items));
+    std::optional<List> items = py::Items(a.input);
+    if (!items) return FilterError("safeseq", "the value is not a sequence");
+    for (Value& item : *items) item = Value::Safe(py::Str(item));
+    return Value(std::move(*items));
   });
   AddBuiltin(r, "escapejs", Arg::kNone, Safety::kPlain,
              [](const FilterArgs& a) -> Result<Value> { return Value::Safe(EscapeJs(py::Str(a.input))); });
@@ -197,10 +181,10 @@ void RegisterHtmlFilters(FilterRegistry& r) {
                                    ConditionalEscape(*a.param).AsString(), body));
   });
   AddBuiltin(r, "unordered_list", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    List items;
-    if (!Iterate(a.input, &items)) return FilterError("unordered_list", "the value is not a list");
+    std::optional<List> items = py::Items(a.input);
+    if (!items) return FilterError("unordered_list", "the value is not a list");
     std::string out;
-    if (Status s = FormatList(items, 1, a.autoescape, out); !s.ok()) return s.error();
+    if (Status s = FormatList(*items, 1, a.autoescape, out); !s.ok()) return s.error();
     return Value::Safe(std::move(out));
   });
 }

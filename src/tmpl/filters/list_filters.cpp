@@ -14,22 +14,6 @@
 namespace tmpl::filters {
 namespace {
 
-// Elements of a value the way Python iterates it; null (a missing value) as empty text.
-std::optional<List> Items(const Value& v) {
-  List items;
-  switch (v.kind()) {
-    case Value::Kind::kList: return v.AsList();
-    case Value::Kind::kNull: return items;
-    case Value::Kind::kString:
-      for (char32_t c : text::Decode(v.AsString())) items.emplace_back(text::Encode(std::u32string(1, c)));
-      return items;
-    case Value::Kind::kMap:
-      for (const auto& [k, e] : v.AsMap()) items.emplace_back(k);
-      return items;
-    default: return std::nullopt;
-  }
-}
-
 // value[index] with Python's negative indices; nullopt when out of range. Text is indexed
 // by character.
 enum class IndexFail { kNone, kRange, kType };
@@ -144,7 +128,7 @@ Filter DictSort(std::string name, bool reversed) {
       if (s.empty()) return FilterError(name, "the argument is empty");
       if (s[0] == '_' || s.find("._") != std::string::npos) return Value("");
     }
-    std::optional<List> items = Items(a.input);
+    std::optional<List> items = py::Items(a.input);
     if (!items) return Value("");
     std::vector<std::pair<Value, Value>> keyed;
     for (Value& item : *items) {
@@ -243,7 +227,7 @@ std::optional<std::int64_t> Length(const Value& v) {
 }
 
 Result<Value> Join(const FilterArgs& a) {
-  std::optional<List> items = Items(a.input);
+  std::optional<List> items = py::Items(a.input);
   if (!items) return a.input;
   std::string separator = a.param->safe() && a.param->IsString() ? a.param->AsString() : EscapeHtml(py::Str(*a.param));
   std::string out;

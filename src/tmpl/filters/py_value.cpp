@@ -126,6 +126,21 @@ Fail ToFloat(const Value& v, double* out) {
 
 std::string Str(const Value& v) { return v.ToString(); }
 
+std::optional<List> Items(const Value& v) {
+  List items;
+  switch (v.kind()) {
+    case Value::Kind::kList: return v.AsList();
+    case Value::Kind::kNull: return items;
+    case Value::Kind::kString:
+      for (char32_t c : text::Decode(v.AsString())) items.emplace_back(text::Encode(std::u32string(1, c)));
+      return items;
+    case Value::Kind::kMap:
+      for (const auto& [k, e] : v.AsMap()) items.emplace_back(k);
+      return items;
+    default: return std::nullopt;
+  }
+}
+
 std::string FloatRepr(double d) {
   if (std::isnan(d)) return "nan";
   if (std::isinf(d)) return d > 0 ? "inf" : "-inf";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ std::string Str(const Value& v);
 std::string Repr(const Value& v);
 std::string StrRepr(std::string_view s);
 std::string FloatRepr(double d);
+
+// The elements of a value as Python iterates it: list elements, characters of text, keys
+// of a map; null (a missing value) as empty text. nullopt for values that cannot be
+// iterated.
+std::optional<List> Items(const Value& v);
 
 // Python truth of a value.
 inline bool Truthy(const Value& v) { return v.Truthy(); }
