@@ -1,24 +1,34 @@
 #include "tmpl/escape.h"
 
+#include <array>
+
 namespace tmpl {
+namespace {
+
+// The replacement of each byte, or nullptr for bytes written as they are.
+constexpr std::array<const char*, 256> kReplacements = [] {
+  std::array<const char*, 256> t{};
+  t['&'] = "&amp;";
+  t['<'] = "&lt;";
+  t['>'] = "&gt;";
+  t['"'] = "&quot;";
+  t['\''] = "&#39;";
+  return t;
+}();
+
+}  // namespace
 
 void AppendEscaped(std::string& out, std::string_view text) {
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char* rep;
-    switch (text[i]) {
-      case '&': rep = "&amp;"; break;
-      case '<': rep = "&lt;"; break;
-      case '>': rep = "&gt;"; break;
-      case '"': rep = "&quot;"; break;
-      case '\'': rep = "&#39;"; break;
-      default: continue;
-    }
-    out.append(text, start, i - start);
-    out += rep;
-    start = i + 1;
+  const char* run = text.data();
+  const char* end = run + text.size();
+  for (const char* p = run; p < end; ++p) {
+    const char* rep = kReplacements[static_cast<unsigned char>(*p)];
+    if (!rep) continue;
+    out.append(run, p - run);
+    out.append(rep);
+    run = p + 1;
   }
-  out.append(text, start, text.size() - start);
+  out.append(run, end - run);
 }
 
 std::string EscapeHtml(std::string_view text) {

@@ -3,7 +3,7 @@
 namespace tmpl {
 namespace {
 
-constexpr int kMaxNesting = 100;
+constexpr int kMaxNesting = 200;
 
 const TagTable& Tags() {
   static const TagTable* table = [] {
@@ -67,12 +67,19 @@ Result<TagCall> Parser::MakeTag(const RawToken& raw) {
 
 Result<NodeList> Parser::Parse(const TagCall* opening, std::initializer_list<std::string_view> ends,
                                std::unique_ptr<TagCall>* end) {
-  if (nesting >= kMaxNesting) return ErrorAt(opening->loc, "tags are nested too deeply");
+  if (set_.open_tags >= kMaxNesting) {
+    return ErrorAt(opening ? opening->loc : Loc{&tpl_.name, 0, 0, {}}, "tags are nested too deeply");
+  }
   ++nesting;
+  ++set_.open_tags;
   struct Unnest {
     int& n;
-    ~Unnest() { --n; }
-  } unnest{nesting};
+    int& total;
+    ~Unnest() {
+      --n;
+      --total;
+    }
+  } unnest{nesting, set_.open_tags};
   NodeList nodes;
   while (pos_ < tokens_.size()) {
     const RawToken& raw = tokens_[pos_++];

@@ -55,7 +55,7 @@ void BindMacros(const TemplateImpl& t, RenderState& st) {
     const MacroNode* m = macro;
     st.Bind(name, Value(Function([m, session](std::span<const Value> args) -> Result<Value> {
       std::shared_ptr<RenderState*> s = session.lock();
-      if (!s) return Error{"macro:" + m->name, "macro called after its template finished executing"};
+      if (!s) return Error{"macro", "a macro was called after its template finished executing"};
       return m->Call(**s, args);
     })));
   }

@@ -97,7 +97,7 @@ bool ToInt(const Value& v, std::int64_t& out) {
     case Value::Kind::kInt: out = v.AsInt(); return true;
     case Value::Kind::kBool: out = v.AsBool() ? 1 : 0; return true;
     case Value::Kind::kDouble:
-      if (!std::isfinite(v.AsDouble())) return false;
+      if (!std::isfinite(v.AsDouble()) || std::fabs(v.AsDouble()) >= 9.2e18) return false;
       out = static_cast<std::int64_t>(v.AsDouble());
       return true;
     case Value::Kind::kString: {
@@ -132,7 +132,11 @@ struct WidthRatioNode : Node {
       } else {
         double ratio = x / max * static_cast<double>(width);
         // Python's round(): halves to even.
-        if (std::isfinite(ratio)) result = std::to_string(static_cast<std::int64_t>(std::nearbyint(ratio)));
+        if (std::fabs(ratio) < 9.2e18) {
+          result = std::to_string(static_cast<std::int64_t>(std::nearbyint(ratio)));
+        } else if (std::isfinite(ratio)) {
+          result = FormatDouble(std::nearbyint(ratio));
+        }
       }
     }
     return Emit(st, out, as, Value(std::move(result)));

@@ -136,7 +136,7 @@ Status ParseTemplate(TemplateImpl& impl, TemplateSet& set) {
 
 bool RenderTemplate(const TemplateImpl& t, RenderState& st, std::string& out) {
   if (st.depth >= kMaxRenderDepth) {
-    return st.Fail(LocatedError(kSenderExecution, Loc{&t.name}, "templates nest too deeply (more than " +
+    return st.Fail(LocatedError(kSenderExecution, Loc{&t.name, 0, 0, {}}, "templates nest too deeply (more than " +
                                                                    std::to_string(kMaxRenderDepth) +
                                                                    " includes, macro calls or blocks)"));
   }
@@ -176,14 +176,14 @@ Status ExecuteTo(const Template& t, const Map& context, std::string& out) {
   const TemplateImpl& impl = t.impl();
   for (const auto& [name, value] : context) {
     if (!IsIdentifier(name)) {
-      return LocatedError(kSenderExecution, Loc{&impl.name},
+      return LocatedError(kSenderExecution, Loc{&impl.name, 0, 0, {}},
                           "context name '" + name + "' is not an identifier (ASCII letters, digits and '_')");
     }
   }
   RenderState st(context);
   if (!RenderTemplate(impl, st, out)) {
     Error e = st.error();
-    if (!IsLocated(e)) e = LocatedError(e.sender.empty() ? kSenderExecution : e.sender, Loc{&impl.name}, e.message);
+    if (!IsLocated(e)) e = LocatedError(e.sender.empty() ? kSenderExecution : e.sender, Loc{&impl.name, 0, 0, {}}, e.message);
     return e;
   }
   return {};

@@ -30,7 +30,6 @@ class Template {
   // The name errors use: the file path as given, or the name passed to ParseString.
   const std::string& name() const;
   const TemplateImpl& impl() const { return *impl_; }
-  TemplateImpl& mutable_impl() { return *impl_; }
 
  private:
   std::unique_ptr<TemplateImpl> impl_;

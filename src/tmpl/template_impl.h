@@ -43,6 +43,9 @@ class TemplateSet {
   // Parses a text under `name`, resolving against the working directory.
   Result<const Template*> AddString(std::string_view text, std::string name);
   bool InProgress(const Template* t) const;
+  // Tags open across the chain of templates being parsed (each include or extends parses
+  // inside a tag), bounded so that the parser's recursion stays within the stack.
+  int open_tags = 0;
 
  private:
   Result<const Template*> Parse(std::string key, std::string name, std::string dir, std::string source);
