@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -36,7 +37,11 @@ std::optional<std::string> BrotliEncode(std::string_view data, std::string& out)
       BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
   if (!state || !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_QUALITY, 11) ||
       !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_LGWIN, 22) ||
-      !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_MODE, BROTLI_MODE_GENERIC)) {
+      !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_MODE, BROTLI_MODE_GENERIC) ||
+      // The whole input is known: the encoder sizes its tables for it, which makes small
+      // files faster to encode (same stream format and window).
+      !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_SIZE_HINT,
+                                 static_cast<uint32_t>(std::min<size_t>(data.size(), 1u << 30)))) {
     return "brotli: could not set up the encoder";
   }
   out.clear();
