@@ -11,6 +11,7 @@ namespace {
 
 // cmark's idea of a character that is neither blank nor punctuation.
 bool IsWordChar(utf8proc_int32_t c) {
+  if (c < 0) return true;  // an undecodable byte, which cmark reads as U+FFFD
   if (c < 0x80) {
     return c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r' &&
            !(c >= 0x21 && c <= 0x2F) && !(c >= 0x3A && c <= 0x40) &&
@@ -27,7 +28,7 @@ bool IsWordChar(utf8proc_int32_t c) {
     case UTF8PROC_CATEGORY_PO:
       return false;
     default:
-      return true;  // also undecodable bytes, which cmark reads as U+FFFD
+      return true;
   }
 }
 

@@ -52,10 +52,15 @@ void DetachLiterals(cmark_node* root) {
   for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
     cmark_node* node = cmark_iter_get_node(iter);
     cmark_node_type type = cmark_node_get_type(node);
-    if (event == CMARK_EVENT_ENTER &&
-        (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_HTML_INLINE)) {
+    if (event != CMARK_EVENT_ENTER) continue;
+    if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_HTML_INLINE) {
       copy.assign(Literal(node));
       cmark_node_set_literal(node, copy.c_str());
+    } else if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
+      copy.assign(cmark_node_get_url(node));
+      cmark_node_set_url(node, copy.c_str());
+      copy.assign(cmark_node_get_title(node));
+      cmark_node_set_title(node, copy.c_str());
     }
   }
   cmark_iter_free(iter);

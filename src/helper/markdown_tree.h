@@ -41,8 +41,8 @@ cmark_node* NewInlineWrapper(const std::string& open, const std::string& close,
 // of `to`. Nothing when `first` is null.
 void MoveSiblings(cmark_node* first, cmark_node* stop, cmark_node* to);
 
-// Inline literals may point into the text buffer of the block they were parsed in. Before that
-// block is freed, the inlines moved out of it must own their text: this copies it.
+// Inline literals, URLs and titles may point into the text buffer of the block they were parsed
+// in. Before that block is freed, the inlines moved out of it must own their text: this copies it.
 void DetachLiterals(cmark_node* root);
 
 // Replaces `old_node` by `new_node` and frees `old_node` with what it still holds. When the

@@ -69,6 +69,7 @@ TEST(RenderMarkdown, HeadingIds) {
       {"# {#only}", "<h1 id=\"only\"></h1>\n"},
       {"# T {#a\"<b}", "<h1 id=\"a&quot;&lt;b\">T</h1>\n"},
       {"> # Quoted {#q}", "<blockquote>\n<h1 id=\"q\">Quoted</h1>\n</blockquote>\n"},
+      {"## [Link](/u) and *em* {#x}", "<h2 id=\"x\"><a href=\"/u\">Link</a> and <em>em</em></h2>\n"},
       // No automatic ids, and nothing but a whole "{#id}" counts.
       {"## Plain", "<h2>Plain</h2>\n"},
       {"# A {#x y}", "<h1>A {#x y}</h1>\n"},
@@ -83,6 +84,9 @@ TEST(RenderMarkdown, DefinitionLists) {
       {"Term\n: One\n: *Two*\ncontinued\n\nOther\n: Three",
        "<dl>\n<dt>Term</dt>\n<dd>One</dd>\n<dd><em>Two</em>\ncontinued</dd>\n"
        "<dt>Other</dt>\n<dd>Three</dd>\n</dl>\n"},
+      {"Term *em* [l](/u)\n: def *em* [l](/u)",
+       "<dl>\n<dt>Term <em>em</em> <a href=\"/u\">l</a></dt>\n"
+       "<dd>def <em>em</em> <a href=\"/u\">l</a></dd>\n</dl>\n"},
       {"- Term\n  : def", "<ul>\n<li>\n<dl>\n<dt>Term</dt>\n<dd>def</dd>\n</dl>\n</li>\n</ul>\n"},
       {"Term\n:", "<p>Term\n:</p>\n"},
       {"Term\n:\tdef", "<dl>\n<dt>Term</dt>\n<dd>def</dd>\n</dl>\n"},
