@@ -30,6 +30,13 @@ void Merge(PathConfig& dst, const PathConfig& src) {
   MergeList(dst.Collections, src.Collections);
 }
 
+void MergeKeepingThis(PathConfig& dst, const PathConfig& src) {
+  ThisPathConfig own_this = std::move(dst.This);
+  dst.This = {};
+  Merge(dst, src);
+  dst.This = std::move(own_this);
+}
+
 void Merge(ImagingConfig& dst, const ImagingConfig& src) {
   MergeScalar(dst.Width, src.Width);
   MergeScalar(dst.Height, src.Height);

@@ -10,4 +10,8 @@ void Merge(ThisPathConfig& dst, const ThisPathConfig& src);
 void Merge(PathConfig& dst, const PathConfig& src);
 void Merge(ImagingConfig& dst, const ImagingConfig& src);
 
+// Merge, keeping exactly the `This` that `dst` had: a directory's or page's own `This` is
+// never filled from its parent.
+void MergeKeepingThis(PathConfig& dst, const PathConfig& src);
+
 }  // namespace quorvel::config

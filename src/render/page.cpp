@@ -50,13 +50,6 @@ std::vector<std::string_view> SplitParts(std::string_view body) {
   return parts;
 }
 
-// The directory's configuration under the header, keeping the header's own `This`.
-void MergeHeader(config::PathConfig& cfg, const config::PathConfig& dir_config) {
-  config::ThisPathConfig own_this = cfg.This;
-  config::Merge(cfg, dir_config);
-  cfg.This = std::move(own_this);
-}
-
 Value NavList(const std::vector<NavElementPtr>& elements) {
   helper::List list;
   list.reserve(elements.size());
@@ -82,7 +75,7 @@ Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text
       logger::Eexit(err, "could not parse YAML header from '%s'", name);
     }
     logger::D("merging config with upper config");
-    MergeHeader(cfg, node.Config);
+    config::MergeKeepingThis(cfg, node.Config);
     if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));
     body = text.substr(header.size());
   } else {

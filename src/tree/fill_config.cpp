@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "config/merge.h"
 #include "config/records.h"
@@ -42,31 +41,21 @@ config::PathConfig ReadConfig(const std::string& filename, const config::PathCon
   logger::Eexit(helper::ReadFile(filename, text), "could not read file '%s'", filename);
   logger::Eexit(config::DecodePathConfig(text, cfg), "could not parse YAML file '%s'", filename);
   logger::D("merging config with upper config");
-  config::ThisPathConfig own_this = cfg.This;
-  config::Merge(cfg, conf);
-  cfg.This = std::move(own_this);
+  config::MergeKeepingThis(cfg, conf);
   if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));
   return cfg;
 }
-
-// Path.Strip expressions compiled so far. Every directory of a site usually has the same
-// one, and compiling it anew for each of thousands of directories costs more than reading
-// them. Main thread only, like the whole tree.
-std::unordered_map<std::string, std::unique_ptr<RE2>> strip_regexps;
 
 // `name` with every match of Path.Strip replaced by the first group.
 std::string StripName(const config::PathConfig& cfg, const std::string& name,
                       const std::string& from) {
   if (!cfg.Path || !cfg.Path->Strip || cfg.Path->Strip->empty()) return name;
   const std::string& pattern = *cfg.Path->Strip;
-  auto& re = strip_regexps[pattern];
+  // Compiled once: every directory of a site usually has the same expression.
+  std::string err;
+  const RE2* re = helper::CompileRegexpCached(pattern, &err);
   if (!re) {
-    std::string err;
-    re = helper::CompileRegexp(pattern, &err);
-    if (!re) {
-      logger::Exit("error compiling path.strip regex '%s' from '%s' (Error: %s)", pattern, from,
-                   err);
-    }
+    logger::Exit("error compiling path.strip regex '%s' from '%s' (Error: %s)", pattern, from, err);
   }
   return helper::ReplaceAll(*re, name, "$1");
 }
