@@ -44,7 +44,6 @@ std::string RenderMarkdown(std::string_view text, bool highlight, std::string_vi
   std::unique_ptr<cmark_node, NodeFree> document(cmark_parser_finish(parser.get()));
 
   if (!source.marker.empty()) markdown::RestoreStars(document.get(), source.marker);
-  cmark_consolidate_text_nodes(document.get());
   markdown::ApplyHeadingIds(document.get());
   markdown::ApplyDefinitionLists(document.get());
   markdown::ApplySmartyPants(document.get());

@@ -43,6 +43,7 @@ void CollectHeadings(cmark_node* node, std::vector<cmark_node*>& headings) {
 }
 
 void ApplyHeadingId(cmark_node* heading) {
+  // cmark joins neighbouring text nodes when it finishes, so "{#a_b}" is in one.
   cmark_node* last = cmark_node_last_child(heading);
   if (last == nullptr || cmark_node_get_type(last) != CMARK_NODE_TEXT) return;
   std::string_view title;

@@ -62,31 +62,36 @@ bool EqualsNoCase(std::string_view text, size_t pos, std::string_view lower) {
   return true;
 }
 
-// One pass over a text: `Rewrite` writes the HTML, `changed` tells whether a rule applied.
+// The characters a rule starts with.
+bool IsTrigger(char c) {
+  return c == '"' || c == '\'' || c == '-' || c == '.' || c == '(' || (c >= '0' && c <= '9');
+}
+
+// One pass over a text; the HTML is only written once a rule applies.
 class Rewriter {
  public:
   Rewriter(std::string_view text, char32_t before, char32_t after, std::string& out)
       : text_(text), before_(before), after_(after), out_(out) {}
 
   bool Rewrite() {
-    size_t start = out_.size();
     for (pos_ = 0; pos_ < text_.size();) {
-      if (!TryRule()) {
-        AppendEscapedHtml(text_.substr(pos_, 1), out_);
-        ++pos_;
-      }
+      if (!IsTrigger(text_[pos_]) || !TryRule()) ++pos_;
     }
-    if (!changed_) out_.resize(start);
-    return changed_;
+    if (!changed_) return false;
+    AppendEscapedHtml(text_.substr(copied_), out_);
+    return true;
   }
 
  private:
   char32_t CharBefore(size_t pos) const { return pos == 0 ? before_ : LastChar(text_.substr(0, pos)); }
   char32_t CharAt(size_t pos) const { return pos >= text_.size() ? after_ : FirstChar(text_.substr(pos)); }
 
+  // Writes the text passed over since the last rule, then the rule's HTML.
   void Emit(std::string_view html, size_t consumed) {
+    AppendEscapedHtml(text_.substr(copied_, pos_ - copied_), out_);
     out_ += html;
     pos_ += consumed;
+    copied_ = pos_;
     changed_ = true;
   }
 
@@ -103,7 +108,7 @@ class Rewriter {
       case '(':
         return Symbol();
       default:
-        return IsDigit(static_cast<unsigned char>(text_[pos_])) && Fraction();
+        return Fraction();
     }
   }
 
@@ -184,13 +189,14 @@ class Rewriter {
   char32_t after_;
   std::string& out_;
   size_t pos_ = 0;
+  size_t copied_ = 0;  // text_ before this is written to out_
   size_t opened_at_ = std::string_view::npos;
   bool changed_ = false;
 };
 
 bool MayApply(std::string_view text) {
   for (char c : text) {
-    if (c == '"' || c == '\'' || c == '-' || c == '.' || c == '(' || c == '/') return true;
+    if (IsTrigger(c)) return true;
   }
   return false;
 }

@@ -3,15 +3,21 @@
 namespace quorvel::helper::markdown {
 
 void AppendEscapedHtml(std::string_view text, std::string& out) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+  size_t copied = 0;
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    std::string_view entity;
+    switch (text[pos]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      default: continue;
     }
+    out.append(text, copied, pos - copied);
+    out += entity;
+    copied = pos + 1;
   }
+  out.append(text, copied);
 }
 
 cmark_node* NewRawBlock(const std::string& html) {
