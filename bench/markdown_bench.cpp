@@ -53,14 +53,29 @@ class PageWriter {
   std::string Sentence() {
     std::string text = Words(4, 14);
     switch (Between(0, 9)) {
-      case 0: text += " *" + Words(1, 3) + "*"; break;
-      case 1: text += " **" + Words(1, 2) + "**"; break;
-      case 2: text += " `" + Word() + "_" + Word() + "`"; break;
-      case 3: text += " [" + Words(1, 3) + "](https://example.org/" + Word() + ")"; break;
-      case 4: text += " \"" + Words(2, 4) + "\""; break;
-      case 5: text += " -- " + Words(2, 5); break;
-      case 6: text += " (see https://example.org/docs)"; break;
-      default: break;
+      case 0:
+        text += " *" + Words(1, 3) + "*";
+        break;
+      case 1:
+        text += " **" + Words(1, 2) + "**";
+        break;
+      case 2:
+        text += " `" + Word() + "_" + Word() + "`";
+        break;
+      case 3:
+        text += " [" + Words(1, 3) + "](https://example.org/" + Word() + ")";
+        break;
+      case 4:
+        text += " \"" + Words(2, 4) + "\"";
+        break;
+      case 5:
+        text += " -- " + Words(2, 5);
+        break;
+      case 6:
+        text += " (see https://example.org/docs)";
+        break;
+      default:
+        break;
     }
     return text + (Between(0, 5) == 0 ? "..." : ".");
   }
@@ -73,8 +88,10 @@ class PageWriter {
 
   std::string Block() {
     switch (Between(0, 11)) {
-      case 0: return "## " + Words(2, 4) + "\n";
-      case 1: return "### " + Words(2, 4) + " {#" + Word() + "}\n";
+      case 0:
+        return "## " + Words(2, 4) + "\n";
+      case 1:
+        return "### " + Words(2, 4) + " {#" + Word() + "}\n";
       case 2: {
         std::string list;
         for (size_t n = Between(3, 7); n > 0; --n) list += "- " + Sentence() + "\n";
@@ -95,14 +112,18 @@ class PageWriter {
         }
         return table;
       }
-      case 5: return "> " + Sentence() + "\n> " + Sentence() + "\n";
+      case 5:
+        return "> " + Sentence() + "\n> " + Sentence() + "\n";
       case 6: {
         std::string code = "```sh\n";
-        for (size_t n = Between(2, 8); n > 0; --n) code += Word() + " --" + Word() + " " + Word() + "\n";
+        for (size_t n = Between(2, 8); n > 0; --n)
+          code += Word() + " --" + Word() + " " + Word() + "\n";
         return code + "```\n";
       }
-      case 7: return Word() + "\n: " + Sentence() + "\n";
-      default: return Paragraph();
+      case 7:
+        return Word() + "\n: " + Sentence() + "\n";
+      default:
+        return Paragraph();
     }
   }
 

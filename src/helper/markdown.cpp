@@ -47,7 +47,8 @@ std::string RenderMarkdown(std::string_view text, bool highlight, std::string_vi
   markdown::ApplyHeadingIds(document.get());
   markdown::ApplyDefinitionLists(document.get());
   markdown::ApplySmartyPants(document.get());
-  if (highlight) markdown::HighlightCodeBlocks(document.get(), style.empty() ? kDefaultStyle : style);
+  if (highlight)
+    markdown::HighlightCodeBlocks(document.get(), style.empty() ? kDefaultStyle : style);
 
   std::unique_ptr<char, CharFree> html(cmark_render_html(
       document.get(), kOptions, cmark_parser_get_syntax_extensions(parser.get())));

@@ -8,9 +8,13 @@
 namespace quorvel::helper::markdown {
 namespace {
 
-bool IsBlank(char32_t c) { return c == 0 || c == ' ' || c == '\t' || c == '\n' || c == 0xA0; }
+bool IsBlank(char32_t c) {
+  return c == 0 || c == ' ' || c == '\t' || c == '\n' || c == 0xA0;
+}
 
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
 
 // Letters, digits and "_" (and, to be safe, anything outside ASCII) continue a word.
 bool IsWordChar(char32_t c) {
@@ -19,8 +23,8 @@ bool IsWordChar(char32_t c) {
 
 // After these a quote opens: a blank, an opening bracket, a dash, another opening quote.
 bool OpensQuote(char32_t c) {
-  return IsBlank(c) || c == '(' || c == '[' || c == '{' || c == '<' || c == '-' ||
-         c == 0x2013 || c == 0x2014 || c == 0x201C || c == 0x2018 || c == 0xAB;
+  return IsBlank(c) || c == '(' || c == '[' || c == '{' || c == '<' || c == '-' || c == 0x2013 ||
+         c == 0x2014 || c == 0x201C || c == 0x2018 || c == 0xAB;
 }
 
 char32_t DecodeAt(std::string_view text, size_t pos, size_t* length) {
@@ -83,8 +87,12 @@ class Rewriter {
   }
 
  private:
-  char32_t CharBefore(size_t pos) const { return pos == 0 ? before_ : LastChar(text_.substr(0, pos)); }
-  char32_t CharAt(size_t pos) const { return pos >= text_.size() ? after_ : FirstChar(text_.substr(pos)); }
+  char32_t CharBefore(size_t pos) const {
+    return pos == 0 ? before_ : LastChar(text_.substr(0, pos));
+  }
+  char32_t CharAt(size_t pos) const {
+    return pos >= text_.size() ? after_ : FirstChar(text_.substr(pos));
+  }
 
   // Writes the text passed over since the last rule, then the rule's HTML.
   void Emit(std::string_view html, size_t consumed) {
@@ -203,7 +211,7 @@ bool MayApply(std::string_view text) {
 
 // The text of an inline in the paragraph's flow, as SmartyPants sees its neighbours.
 struct Segment {
-  cmark_node* node;       // a text node to rewrite, or null for context only
+  cmark_node* node;  // a text node to rewrite, or null for context only
   std::string_view text;
 };
 

@@ -14,8 +14,8 @@ bool IsWordChar(utf8proc_int32_t c) {
   if (c < 0) return true;  // an undecodable byte, which cmark reads as U+FFFD
   if (c < 0x80) {
     return c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r' &&
-           !(c >= 0x21 && c <= 0x2F) && !(c >= 0x3A && c <= 0x40) &&
-           !(c >= 0x5B && c <= 0x60) && !(c >= 0x7B && c <= 0x7E);
+           !(c >= 0x21 && c <= 0x2F) && !(c >= 0x3A && c <= 0x40) && !(c >= 0x5B && c <= 0x60) &&
+           !(c >= 0x7B && c <= 0x7E);
   }
   switch (utf8proc_category(c)) {
     case UTF8PROC_CATEGORY_ZS:

@@ -7,11 +7,20 @@ void AppendEscapedHtml(std::string_view text, std::string& out) {
   for (size_t pos = 0; pos < text.size(); ++pos) {
     std::string_view entity;
     switch (text[pos]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      default: continue;
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      default:
+        continue;
     }
     out.append(text, copied, pos - copied);
     out += entity;

@@ -34,8 +34,7 @@ cmark_node* NewRawInline(const std::string& html);
 
 // A block that renders as `open`, its inlines and `close` on one line: cmark's renderer has no
 // node for a heading with an id or a definition list entry. The inlines go into `*inner`.
-cmark_node* NewInlineWrapper(const std::string& open, const std::string& close,
-                             cmark_node** inner);
+cmark_node* NewInlineWrapper(const std::string& open, const std::string& close, cmark_node** inner);
 
 // Moves the siblings from `first` up to but excluding `stop` (null: to the last) to the end
 // of `to`. Nothing when `first` is null.

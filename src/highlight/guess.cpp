@@ -31,7 +31,9 @@ std::string_view TrimRight(std::string_view text) {
   return text.substr(0, n);
 }
 
-std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find('\n')); }
+std::string_view FirstLine(std::string_view text) {
+  return text.substr(0, text.find('\n'));
+}
 
 // True when some line of `code` starts with `prefix`.
 bool AnyLineStartsWith(std::string_view code, std::string_view prefix) {
@@ -60,8 +62,8 @@ std::string_view ShebangInterpreter(std::string_view line) {
     do program = next_word();
     while (StartsWith(program, "-"));
   }
-  while (!program.empty() && (std::isdigit(static_cast<unsigned char>(program.back())) ||
-                              program.back() == '.')) {
+  while (!program.empty() &&
+         (std::isdigit(static_cast<unsigned char>(program.back())) || program.back() == '.')) {
     program.remove_suffix(1);
   }
   return program;
@@ -69,10 +71,22 @@ std::string_view ShebangInterpreter(std::string_view line) {
 
 std::string_view ByInterpreter(std::string_view program) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kInterpreters{{
-      {"sh", "Bash"}, {"bash", "Bash"}, {"dash", "Bash"}, {"ksh", "Bash"},
-      {"ash", "Bash"}, {"zsh", "Zsh"}, {"fish", "Fish"}, {"python", "Python"},
-      {"node", "JavaScript"}, {"nodejs", "JavaScript"}, {"perl", "Perl"}, {"ruby", "Ruby"},
-      {"php", "PHP/PHP"}, {"lua", "Lua"}, {"awk", "AWK"}, {"gawk", "AWK"},
+      {"sh", "Bash"},
+      {"bash", "Bash"},
+      {"dash", "Bash"},
+      {"ksh", "Bash"},
+      {"ash", "Bash"},
+      {"zsh", "Zsh"},
+      {"fish", "Fish"},
+      {"python", "Python"},
+      {"node", "JavaScript"},
+      {"nodejs", "JavaScript"},
+      {"perl", "Perl"},
+      {"ruby", "Ruby"},
+      {"php", "PHP/PHP"},
+      {"lua", "Lua"},
+      {"awk", "AWK"},
+      {"gawk", "AWK"},
   }};
   for (const auto& [name, language] : kInterpreters) {
     if (name == program) return language;

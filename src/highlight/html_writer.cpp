@@ -15,16 +15,27 @@ const std::string kNoStyle;
 void AppendEscaped(std::string_view text, std::string& out) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
 }
 
-std::string ColorName(QRgb rgb) { return QColor(rgb).name().toStdString(); }
+std::string ColorName(QRgb rgb) {
+  return QColor(rgb).name().toStdString();
+}
 
 }  // namespace
 
@@ -141,7 +152,9 @@ const std::string& HtmlWriter::CssFor(const ksh::Format& format) {
   bool strike = format.isStrikeThrough(current);
   if (underline || strike) {
     css += "text-decoration:";
-    css += underline && strike ? "underline line-through;" : underline ? "underline;" : "line-through;";
+    css += underline && strike ? "underline line-through;"
+           : underline         ? "underline;"
+                               : "line-through;";
   }
   if (!css.empty()) css.pop_back();  // the last ';'
   return css;

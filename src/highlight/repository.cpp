@@ -13,7 +13,9 @@
 
 // Q_INIT_RESOURCE declares a global function, so it cannot be called inside a namespace. A
 // static library needs it: nothing else pulls the resource's object file into the link.
-static void InitThemeResources() { Q_INIT_RESOURCE(qv_highlight_themes); }
+static void InitThemeResources() {
+  Q_INIT_RESOURCE(qv_highlight_themes);
+}
 
 namespace highlight {
 namespace {
@@ -92,7 +94,8 @@ ksh::Definition DefinitionFor(std::string_view language, std::string_view code) 
   }
   if (language.empty()) {
     std::string_view guessed = GuessLanguage(code);
-    return guessed.empty() ? ksh::Definition() : SharedRepository().definitionForName(ToQString(guessed));
+    return guessed.empty() ? ksh::Definition()
+                           : SharedRepository().definitionForName(ToQString(guessed));
   }
   const auto& definitions = SharedIndex().definitions;
   std::string name = Lower(language);

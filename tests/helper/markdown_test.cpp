@@ -27,8 +27,9 @@ TEST(RenderMarkdown, Extensions) {
       // No intra-word emphasis, for "*" as for "_"; emphasis elsewhere as usual.
       {"foo_bar_baz foo*bar*baz foo**bar**baz 2*3*4",
        "<p>foo_bar_baz foo*bar*baz foo**bar**baz 2*3*4</p>\n"},
-      {"*a* **b** _c_ *foo*bar* **x**y", "<p><em>a</em> <strong>b</strong> <em>c</em> "
-                                         "<em>foo*bar</em> **x**y</p>\n"},
+      {"*a* **b** _c_ *foo*bar* **x**y",
+       "<p><em>a</em> <strong>b</strong> <em>c</em> "
+       "<em>foo*bar</em> **x**y</p>\n"},
       {"\xE2\x80\x9C*x*\xE2\x80\x9D caf\xC3\xA9*x*\xC3\xA9",
        "<p>\xE2\x80\x9C<em>x</em>\xE2\x80\x9D caf\xC3\xA9*x*\xC3\xA9</p>\n"},
       // The hidden stars come back everywhere, and a marker already in the text stays.
@@ -41,8 +42,9 @@ TEST(RenderMarkdown, Extensions) {
        "</table>\n"},
       {"```python extra words\nprint(1)\n```",
        "<pre><code class=\"language-python\">print(1)\n</code></pre>\n"},
-      {"~~~\n<x>\n~~~\n\n    indented", "<pre><code>&lt;x&gt;\n</code></pre>\n"
-                                         "<pre><code>indented\n</code></pre>\n"},
+      {"~~~\n<x>\n~~~\n\n    indented",
+       "<pre><code>&lt;x&gt;\n</code></pre>\n"
+       "<pre><code>indented\n</code></pre>\n"},
       {"see www.example.com and https://x.org/a?b=1.",
        "<p>see <a href=\"http://www.example.com\">www.example.com</a> and "
        "<a href=\"https://x.org/a?b=1\">https://x.org/a?b=1</a>.</p>\n"},
@@ -69,7 +71,8 @@ TEST(RenderMarkdown, HeadingIds) {
       {"# {#only}", "<h1 id=\"only\"></h1>\n"},
       {"# T {#a\"<b}", "<h1 id=\"a&quot;&lt;b\">T</h1>\n"},
       {"> # Quoted {#q}", "<blockquote>\n<h1 id=\"q\">Quoted</h1>\n</blockquote>\n"},
-      {"## [Link](/u) and *em* {#x}", "<h2 id=\"x\"><a href=\"/u\">Link</a> and <em>em</em></h2>\n"},
+      {"## [Link](/u) and *em* {#x}",
+       "<h2 id=\"x\"><a href=\"/u\">Link</a> and <em>em</em></h2>\n"},
       // No automatic ids, and nothing but a whole "{#id}" counts.
       {"## Plain", "<h2>Plain</h2>\n"},
       {"# A {#x y}", "<h1>A {#x y}</h1>\n"},
@@ -95,32 +98,38 @@ TEST(RenderMarkdown, DefinitionLists) {
       {": no term\nx", "<p>: no term\nx</p>\n"},
       {"Ratio\n:3", "<p>Ratio\n:3</p>\n"},
       // Separate lists when something stands between them.
-      {"A\n: a\n\npara\n\nB\n: b", "<dl>\n<dt>A</dt>\n<dd>a</dd>\n</dl>\n<p>para</p>\n"
-                                   "<dl>\n<dt>B</dt>\n<dd>b</dd>\n</dl>\n"},
+      {"A\n: a\n\npara\n\nB\n: b",
+       "<dl>\n<dt>A</dt>\n<dd>a</dd>\n</dl>\n<p>para</p>\n"
+       "<dl>\n<dt>B</dt>\n<dd>b</dd>\n</dl>\n"},
   };
   ExpectRenders(std::begin(cases), std::end(cases));
 }
 
 TEST(RenderMarkdown, SmartyPants) {
   const Case cases[] = {
-      {"\"double\" 'single' it's the '90s", "<p>&ldquo;double&rdquo; &lsquo;single&rsquo; "
-                                            "it&rsquo;s the &rsquo;90s</p>\n"},
-      {"(\"a\") \"'nested'\" 5\" x", "<p>(&ldquo;a&rdquo;) &ldquo;&lsquo;nested&rsquo;&rdquo; "
-                                     "5&rdquo; x</p>\n"},
-      {"\"*word*\" and **\"b\"**", "<p>&ldquo;<em>word</em>&rdquo; and "
-                                   "<strong>&ldquo;b&rdquo;</strong></p>\n"},
+      {"\"double\" 'single' it's the '90s",
+       "<p>&ldquo;double&rdquo; &lsquo;single&rsquo; "
+       "it&rsquo;s the &rsquo;90s</p>\n"},
+      {"(\"a\") \"'nested'\" 5\" x",
+       "<p>(&ldquo;a&rdquo;) &ldquo;&lsquo;nested&rsquo;&rdquo; "
+       "5&rdquo; x</p>\n"},
+      {"\"*word*\" and **\"b\"**",
+       "<p>&ldquo;<em>word</em>&rdquo; and "
+       "<strong>&ldquo;b&rdquo;</strong></p>\n"},
       {"a -- b --- c - d", "<p>a &ndash; b &mdash; c - d</p>\n"},
       {"wait... and . . . so", "<p>wait&hellip; and &hellip; so</p>\n"},
       {"(c) (C) (r) (R) (tm) (TM) (Tm) (x)",
        "<p>&copy; &copy; &reg; &reg; &trade; &trade; &trade; (x)</p>\n"},
-      {"1/2 (3/8) 10/20.", "<p><sup>1</sup>&frasl;<sub>2</sub> (<sup>3</sup>&frasl;<sub>8</sub>) "
-                           "<sup>10</sup>&frasl;<sub>20</sub>.</p>\n"},
+      {"1/2 (3/8) 10/20.",
+       "<p><sup>1</sup>&frasl;<sub>2</sub> (<sup>3</sup>&frasl;<sub>8</sub>) "
+       "<sup>10</sup>&frasl;<sub>20</sub>.</p>\n"},
       {"x1/2 1/2x 1/2/2024 a/1/2 1/", "<p>x1/2 1/2x 1/2/2024 a/1/2 1/</p>\n"},
       {"\"a < b & c\"", "<p>&ldquo;a &lt; b &amp; c&rdquo;</p>\n"},
       {"# \"Quoted\" -- title {#t}", "<h1 id=\"t\">&ldquo;Quoted&rdquo; &ndash; title</h1>\n"},
-      {"| \"h\" |\n|---|\n| a--b |", "<table>\n<thead>\n<tr>\n<th>&ldquo;h&rdquo;</th>\n</tr>\n"
-                                     "</thead>\n<tbody>\n<tr>\n<td>a&ndash;b</td>\n</tr>\n"
-                                     "</tbody>\n</table>\n"},
+      {"| \"h\" |\n|---|\n| a--b |",
+       "<table>\n<thead>\n<tr>\n<th>&ldquo;h&rdquo;</th>\n</tr>\n"
+       "</thead>\n<tbody>\n<tr>\n<td>a&ndash;b</td>\n</tr>\n"
+       "</tbody>\n</table>\n"},
       {"[\"link\" -- text](/u)", "<p><a href=\"/u\">&ldquo;link&rdquo; &ndash; text</a></p>\n"},
       // Never in code, raw HTML, URLs shown as text, or image descriptions.
       {"`\"a\" -- b...`", "<p><code>&quot;a&quot; -- b...</code></p>\n"},
@@ -155,10 +164,9 @@ TEST(RenderMarkdown, HighlightingOffWritesPlainBlocks) {
 
 TEST(RenderMarkdown, HighlightingStyles) {
   std::string monokai = RenderMarkdown(kPython, true, "monokai");
-  EXPECT_EQ(monokai,
-            std::string(kMonokaiPre) +
-                "<span style=\"color:#f92672\">import</span> os  "
-                "<span style=\"color:#75715e\"># note</span>\n</span></code></pre>\n");
+  EXPECT_EQ(monokai, std::string(kMonokaiPre) +
+                         "<span style=\"color:#f92672\">import</span> os  "
+                         "<span style=\"color:#75715e\"># note</span>\n</span></code></pre>\n");
   EXPECT_EQ(RenderMarkdown(kPython, true, ""), monokai);
   std::string swapoff = RenderMarkdown(kPython, true, "swapoff");
   EXPECT_EQ(swapoff.rfind(kSwapoffPre, 0), 0u) << swapoff;
@@ -172,10 +180,10 @@ TEST(RenderMarkdown, HighlightingLanguageByAlias) {
     std::string_view code;
   };
   const Alias aliases[] = {
-      {"py", "python", "def f(): return 'x'"}, {"PYTHON", "python", "def f(): return 'x'"},
-      {"js", "javascript", "const x = 'a';"},  {"sh", "bash", "echo \"$HOME\""},
+      {"py", "python", "def f(): return 'x'"},    {"PYTHON", "python", "def f(): return 'x'"},
+      {"js", "javascript", "const x = 'a';"},     {"sh", "bash", "echo \"$HOME\""},
       {"cpp", "c++", "int main() { return 0; }"}, {"yaml", "YAML", "key: 'value'"},
-      {"go", "Go", "func main() { x := 1 }"},  {"rust", "Rust", "fn main() { let x = 1; }"},
+      {"go", "Go", "func main() { x := 1 }"},     {"rust", "Rust", "fn main() { let x = 1; }"},
   };
   for (const Alias& alias : aliases) {
     auto block = [&](std::string_view fence) {

@@ -55,7 +55,8 @@ TEST(CodeToHtml, MonokaiWritesFrameLinesAndTokensWithInlineStyles) {
                        0),
             0u)
       << html;
-  EXPECT_NE(html.find("<span style=\"color:#75715e\"># comment &lt;x&gt;</span>"), std::string::npos);
+  EXPECT_NE(html.find("<span style=\"color:#75715e\"># comment &lt;x&gt;</span>"),
+            std::string::npos);
   EXPECT_NE(html.find("<span style=\"color:#e6db74\">&quot;a &amp; b&quot;</span>"),
             std::string::npos);
   EXPECT_NE(html.find("<span style=\"color:#ae81ff\">42</span>"), std::string::npos);
@@ -73,8 +74,9 @@ TEST(CodeToHtml, SwapoffThemeHasItsOwnColours) {
             std::string::npos);
   EXPECT_NE(html.find("<span style=\"color:#007f7f\"># comment &lt;x&gt;</span>"),
             std::string::npos);
-  EXPECT_NE(html.find("<span style=\"color:#00ffff;font-weight:bold\">&quot;a &amp; b&quot;</span>"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("<span style=\"color:#00ffff;font-weight:bold\">&quot;a &amp; b&quot;</span>"),
+      std::string::npos);
   EXPECT_NE(html.find("<span style=\"color:#ffff00;font-weight:bold\">42</span>"),
             std::string::npos);
 }
@@ -95,12 +97,18 @@ TEST(CodeToHtml, LanguageByNameExtensionOrAlias) {
     std::string_view code;
   };
   const Case cases[] = {
-      {"python", "def f(): return 1\n"}, {"Python", "def f(): return 1\n"},
-      {"PY", "def f(): return 1\n"},     {"js", "const x = 'a';\n"},
-      {"sh", "echo \"$HOME\"\n"},          {"cpp", "int main() { return 0; }\n"},
-      {"yaml", "key: 'value'\n"},        {"go", "func main() {}\n"},
-      {"rust", "fn main() { let x = 1; }\n"}, {"golang", "func main() {}\n"},
-      {"shell", "echo \"$HOME\"\n"},       {" c++ ", "int x = 0;\n"},
+      {"python", "def f(): return 1\n"},
+      {"Python", "def f(): return 1\n"},
+      {"PY", "def f(): return 1\n"},
+      {"js", "const x = 'a';\n"},
+      {"sh", "echo \"$HOME\"\n"},
+      {"cpp", "int main() { return 0; }\n"},
+      {"yaml", "key: 'value'\n"},
+      {"go", "func main() {}\n"},
+      {"rust", "fn main() { let x = 1; }\n"},
+      {"golang", "func main() {}\n"},
+      {"shell", "echo \"$HOME\"\n"},
+      {" c++ ", "int x = 0;\n"},
   };
   for (const Case& c : cases) {
     std::string html = Highlight(c.code, c.language, "monokai");
