@@ -9,11 +9,12 @@
 
 #include "app/build_info.h"
 #include "app/flags.h"
-#include "app/make_dirs.h"
 #include "app/phases.h"
 #include "app/run.h"
 #include "config/global_config.h"
 #include "config/path_config.h"
+#include "helper/copy.h"
+#include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
 #include "progress/progress.h"
@@ -34,7 +35,7 @@ void CreateOutputDir(const std::string& out_dir) {
   if (stat(out_dir.c_str(), &info) != 0 && errno == ENOENT) {
     logger::D("output directory '%s' does not exist", out_dir);
     logger::D("trying to create output directory: %s", out_dir);
-    if (auto error = MakeDirs(out_dir, 0755)) logger::Abort(*error);
+    if (auto error = helper::MakeDirs(out_dir, 0755)) logger::Abort(*error);
     logger::I("created output directory: %s", out_dir);
     return;
   }
@@ -48,7 +49,7 @@ void CheckOutputDir(const std::string& out_dir) {
   if (stat(out_dir.c_str(), &info) != 0) {
     int error = errno;
     if (error == ENOENT) {
-      logger::Eexit(logger::SysError("stat", out_dir, error),
+      logger::Eexit(helper::SysError("stat", out_dir, error),
                     "output directory '%s' does not exist, try -create parameter or create "
                     "manually",
                     out_dir);

@@ -75,17 +75,24 @@ std::optional<std::string> CopyRegular(const std::string& src, const std::string
 }  // namespace
 
 std::optional<std::string> MakeDirs(const std::string& path, mode_t mode) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return std::nullopt;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return std::nullopt;
     return SysError("mkdir", path, ENOTDIR);
   }
-  if (errno != ENOENT) return SysError("stat", path, errno);
-  std::string parent = Parent(path);
-  if (parent != path) {
-    if (auto err = MakeDirs(parent, mode)) return err;
+  // Parent first: drop trailing slashes, then the last element.
+  size_t end = path.size();
+  while (end > 0 && path[end - 1] == '/') --end;
+  while (end > 0 && path[end - 1] != '/') --end;
+  if (end > 1) {
+    if (auto error = MakeDirs(path.substr(0, end - 1), mode)) return error;
   }
-  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return SysError("mkdir", path, errno);
+  if (::mkdir(path.c_str(), mode) != 0) {
+    int error = errno;
+    // Someone else may have made it meanwhile, or "path/" named an existing directory.
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
+    return SysError("mkdir", path, error);
+  }
   return std::nullopt;
 }
 

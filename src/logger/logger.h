@@ -35,8 +35,6 @@ void DText(std::string_view text);
 // The logger's own abort: the error text alone (no prefix) at CRITICAL, then status 2.
 [[noreturn]] void Abort(std::string_view error);
 
-// Text of a failed system call, e.g. "open site/config.yml: no such file or directory".
-std::string SysError(std::string_view op, std::string_view path, int errnum);
 
 // Flushes the standard streams and ends the process without running static destructors,
 // which would race with worker threads that are still alive. Safe from any thread.

@@ -144,11 +144,5 @@ TEST(LoggerDeathTest, EndProcessFlushesStdout) {
   EXPECT_STREQ(buffer, "buffered");
 }
 
-TEST(SysErrorTest, Text) {
-  EXPECT_EQ(SysError("open", "site/config.yml", ENOENT),
-            "open site/config.yml: no such file or directory");
-  EXPECT_EQ(SysError("stat", "a/b", ENOTDIR), "stat a/b: not a directory");
-}
-
 }  // namespace
 }  // namespace quorvel::logger

@@ -1,4 +1,5 @@
-#include "app/make_dirs.h"
+#include "helper/copy.h"
+#include "helper/file_io.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::app {
+namespace quorvel::helper {
 namespace {
 
 class MakeDirsTest : public ::testing::Test {
@@ -51,5 +52,10 @@ TEST_F(MakeDirsTest, ReportsWhatIsInTheWay) {
   EXPECT_EQ(MakeDirs(link, 0755), "mkdir " + link + ": file exists");
 }
 
+TEST(SysErrorTest, Text) {
+  EXPECT_EQ(SysError("open", "site/config.yml", ENOENT), "open site/config.yml: no such file or directory");
+  EXPECT_EQ(SysError("stat", "a/b", ENOTDIR), "stat a/b: not a directory");
+}
+
 }  // namespace
-}  // namespace quorvel::app
+}  // namespace quorvel::helper
