@@ -17,15 +17,22 @@ struct LiteralExpr : Expr {
 };
 
 struct VarExpr : Expr {
-  std::string name;
+  Name name;
   const Value* Eval(RenderState& st, Value&) const override {
     const Value* v = st.Lookup(name);
     return v ? v : &NullValue();
   }
-  std::string_view VarName() const override { return name; }
+  std::string_view VarName() const override { return name.view(); }
 };
 
-// a.b and a.0
+// name.b.0: a variable and its members, looked up in one go (the common case).
+struct PathExpr : Expr {
+  Name root;
+  std::vector<std::string> members;
+  const Value* Eval(RenderState& st, Value& tmp) const override;
+};
+
+// a.b and a.0 after anything but a plain variable
 struct MemberExpr : Expr {
   ExprPtr object;
   std::string name;

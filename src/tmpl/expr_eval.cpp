@@ -64,8 +64,15 @@ const Value* LookupMember(const Value& object, std::string_view name, Value& tmp
   switch (object.kind()) {
     case Value::Kind::kMap: {
       const Map& m = object.AsMap();
-      auto it = m.find(name);
-      if (it != m.end()) return &it->second;
+      // A few keys (a record-like map) are found faster by equality than by the tree's
+      // ordered comparisons.
+      if (m.size() <= 8) {
+        for (const auto& [k, v] : m) {
+          if (k == name) return &v;
+        }
+      } else if (auto it = m.find(name); it != m.end()) {
+        return &it->second;
+      }
       // Django falls back from the key to the dictionary's methods.
       if (name == "items" || name == "keys" || name == "values") {
         List l;
@@ -128,6 +135,29 @@ bool VarNode::Render(RenderState& st, std::string& out) const {
   if (!v) return false;
   WriteValue(*v, st.autoescape, out);
   return true;
+}
+
+const Value* PathExpr::Eval(RenderState& st, Value& tmp) const {
+  const Value* v = st.Lookup(root);
+  if (!v) return &NullValue();
+  // A variable outlives the evaluation: its member needs no copy.
+  if (members.size() == 1) return LookupMember(*v, members[0], tmp);
+  // Deeper, `tmp` keeps a member that had to be made (a record's field) while its own
+  // members are looked up.
+  for (const std::string& member : members) {
+    Value made;
+    const Value* next = LookupMember(*v, member, made);
+    if (next == &made) {
+      tmp = std::move(made);
+      v = &tmp;
+    } else if (v == &tmp) {
+      Value part = *next;
+      tmp = std::move(part);
+    } else {
+      v = next;
+    }
+  }
+  return v;
 }
 
 const Value* MemberExpr::Eval(RenderState& st, Value& tmp) const {

@@ -77,7 +77,7 @@ Result<ExprPtr> ParsePrimary(TokenCursor& c) {
       if (is_literal) return ExprPtr(std::move(lit));
       auto e = std::make_unique<VarExpr>();
       e->loc = std::move(loc);
-      e->name = std::string(w);
+      e->name = Name(w);
       return ExprPtr(std::move(e));
     }
     case TokKind::kOp:
@@ -135,6 +135,19 @@ Result<ExprPtr> ParsePostfix(TokenCursor& c) {
     c.Next();
     c.Next();
     e = std::move(sup);
+  }
+  if (!e->VarName().empty() && c.Peek().IsOp(".") &&
+      (c.Peek(1).kind == TokKind::kIdent || c.Peek(1).kind == TokKind::kInt)) {
+    auto path = std::make_unique<PathExpr>();
+    path->loc = e->loc;
+    path->root = Name(e->VarName());
+    while (c.Peek().IsOp(".") && (c.Peek(1).kind == TokKind::kIdent || c.Peek(1).kind == TokKind::kInt)) {
+      c.Next();
+      path->members.emplace_back(c.Next().text);
+    }
+    path->height = static_cast<int>(path->members.size()) + 1;
+    if (path->height > kMaxHeight) return c.ErrorAt(c.Peek(), "expression is nested too deeply");
+    e = std::move(path);
   }
   while (true) {
     const Tok& t = c.Peek();

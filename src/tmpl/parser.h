@@ -84,5 +84,5 @@ void RegisterLoremTag(TagTable& t);      // lorem
 
 namespace tmpl {
 // name=value pairs (with, include ... with): stops at the first token that is not one.
-Status ParseWithAssignments(TokenCursor& c, std::vector<std::pair<std::string, ExprPtr>>& into);
+Status ParseWithAssignments(TokenCursor& c, std::vector<std::pair<Name, ExprPtr>>& into);
 }  // namespace tmpl

@@ -26,7 +26,7 @@ Value LoopRecord::Field(std::string_view name) const {
   return Value();
 }
 
-void RenderState::Set(std::string_view name, Value v) {
+void RenderState::Set(Name name, Value v) {
   size_t start = frames_.empty() ? 0 : frames_.back();
   for (size_t i = bindings_.size(); i > start && i > floor_; --i) {
     Binding& b = bindings_[i - 1];
@@ -39,7 +39,7 @@ void RenderState::Set(std::string_view name, Value v) {
   Bind(name, std::move(v));
 }
 
-void RenderState::SetUpward(std::string_view name, Value v) {
+void RenderState::SetUpward(Name name, Value v) {
   for (size_t i = bindings_.size(); i > floor_; --i) {
     Binding& b = bindings_[i - 1];
     if (b.name == name) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tmpl/location.h"
+#include "tmpl/name.h"
 #include "tmpl/value.h"
 
 namespace tmpl {
@@ -27,7 +28,7 @@ inline constexpr int kMaxRenderDepth = 64;
 // One variable in scope. Loop variables refer to the element of the sequence being
 // iterated (which the loop keeps alive); other variables hold their value.
 struct Binding {
-  std::string_view name;  // points into the template tree
+  Name name;
   const Value* ref = nullptr;
   Value own;
   const Value& get() const { return ref ? *ref : own; }
@@ -54,13 +55,12 @@ class RenderState {
   RenderState& operator=(const RenderState&) = delete;
 
   // The value of a name, innermost scope first; nullptr when it is not there.
-  const Value* Lookup(std::string_view name) const {
-    for (size_t i = bindings_.size(); i > floor_; --i) {
-      const Binding& b = bindings_[i - 1];
-      if (b.name == name) return &b.get();
+  const Value* Lookup(Name name) const {
+    for (size_t i = index_.size(); i > floor_; --i) {
+      if (index_[i - 1].first == name) return &index_[i - 1].second->get();
     }
     if (!base_visible_) return nullptr;
-    auto it = base_->find(name);
+    auto it = base_->find(name.view());
     return it == base_->end() ? nullptr : &it->second;
   }
 
@@ -71,22 +71,25 @@ class RenderState {
   }
   void PopFrame() {
     bindings_.resize(frames_.back());
+    index_.resize(frames_.back());
     frames_.pop_back();
   }
   // Adds a variable to the innermost frame; answers its index for in-place updates.
-  size_t Bind(std::string_view name, Value v) {
+  size_t Bind(Name name, Value v) {
     bindings_.push_back(Binding{name, nullptr, std::move(v)});
+    index_.emplace_back(name, &bindings_.back());
     return bindings_.size() - 1;
   }
-  size_t BindRef(std::string_view name, const Value* v) {
+  size_t BindRef(Name name, const Value* v) {
     bindings_.push_back(Binding{name, v, Value()});
+    index_.emplace_back(name, &bindings_.back());
     return bindings_.size() - 1;
   }
   Binding& binding(size_t index) { return bindings_[index]; }
   // Assigns in the innermost frame: overwrites a variable of that frame or adds one.
-  void Set(std::string_view name, Value v);
+  void Set(Name name, Value v);
   // Assigns where the name is already bound (innermost first), else in the innermost frame.
-  void SetUpward(std::string_view name, Value v);
+  void SetUpward(Name name, Value v);
 
   // Hides everything bound so far (and the context unless `keep_context`): for
   // "include ... only" and macro bodies. Restore with the answered Isolation.
@@ -139,7 +142,10 @@ class RenderState {
 
  private:
   const Map* base_;
+  // The variables, in a deque so that values stay put while scopes grow; and an index of
+  // them in one array for the lookup.
   std::deque<Binding> bindings_;
+  std::vector<std::pair<Name, const Binding*>> index_;
   std::vector<size_t> frames_;
   size_t floor_ = 0;
   bool base_visible_ = true;

@@ -11,7 +11,7 @@ size_t CountChars(const std::string& s) {
 }
 
 struct ForNode : Node {
-  std::vector<std::string> vars;
+  std::vector<Name> vars;
   ExprPtr sequence;
   bool reversed = false;
   NodeList body, empty;
@@ -40,7 +40,8 @@ struct ForNode : Node {
     loop->parent = st.loop;
     std::shared_ptr<LoopRecord> saved_loop = st.loop;
     st.PushFrame();
-    st.Bind("forloop", Value(RecordPtr(loop)));
+    static const Name kForloop("forloop");
+    st.Bind(kForloop, Value(RecordPtr(loop)));
     size_t first_var = 0;
     for (size_t i = 0; i < vars.size(); ++i) {
       size_t index = st.Bind(vars[i], Value());
@@ -145,7 +146,7 @@ Result<NodePtr> ParseFor(Parser& p, TagCall& tag) {
 // cycle: the next of its values each time it renders (state per execution).
 struct CycleNode : Node {
   std::vector<ExprPtr> values;
-  std::string as;
+  Name as;
   bool silent = false;
 
   bool Render(RenderState& st, std::string& out) const override {
@@ -194,13 +195,13 @@ Result<NodePtr> ParseCycle(Parser& p, TagCall& tag) {
   }
   if (c.AcceptWord("as")) {
     if (c.Peek().kind != TokKind::kIdent) return c.ErrorAt(c.Peek(), "'cycle ... as' expects a name");
-    node->as = std::string(c.Next().text);
+    node->as = Name(c.Next().text);
     node->silent = c.AcceptWord("silent");
     if (Status s = c.ExpectEnd("'cycle' tag"); !s) return s.error();
   }
   if (node->values.empty()) return p.ErrorAt(tag.loc, "'cycle' needs at least one value");
   p.last_cycle = node.get();
-  if (!node->as.empty()) p.named_cycles[node->as] = node.get();
+  if (!node->as.empty()) p.named_cycles[node->as.str()] = node.get();
   return NodePtr(std::move(node));
 }
 

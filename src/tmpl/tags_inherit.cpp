@@ -99,7 +99,7 @@ struct IncludeNode : Node {
   ExprPtr dynamic_name;
   TemplateSet* set = nullptr;
   std::string dir;
-  std::vector<std::pair<std::string, ExprPtr>> values;
+  std::vector<std::pair<Name, ExprPtr>> values;
   bool only = false;
   bool if_exists = false;
   Loc loc;

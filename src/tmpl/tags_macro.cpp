@@ -7,7 +7,7 @@ namespace tmpl {
 
 struct MacroNode : Node {
   std::string name;
-  std::vector<std::pair<std::string, ExprPtr>> params;  // default may be null
+  std::vector<std::pair<Name, ExprPtr>> params;  // default may be null
   NodeList body;
   const TemplateImpl* tpl = nullptr;
 
@@ -65,7 +65,7 @@ namespace {
 
 bool HasMacro(const TemplateImpl& t, std::string_view name) {
   for (const auto& [n, m] : t.macros) {
-    if (n == name) return true;
+    if (n.view() == name) return true;
   }
   return false;
 }
@@ -83,7 +83,7 @@ Result<NodePtr> ParseMacro(Parser& p, TagCall& tag) {
     while (true) {
       const Tok& param = c.Peek();
       if (param.kind != TokKind::kIdent) return c.ErrorAt(param, "expected an argument name");
-      std::string pname(param.text);
+      Name pname(param.text);
       c.Next();
       ExprPtr def;
       if (c.AcceptOp("=")) {
@@ -99,7 +99,7 @@ Result<NodePtr> ParseMacro(Parser& p, TagCall& tag) {
   c.AcceptWord("export");  // every macro can be imported; the word is accepted for old templates
   if (Status s = c.ExpectEnd("'macro' tag"); !s) return s.error();
   if (HasMacro(p.tpl(), node->name)) return c.ErrorAt(name, "macro '" + node->name + "' is defined twice");
-  p.tpl().macros.emplace_back(node->name, node.get());
+  p.tpl().macros.emplace_back(Name(node->name), node.get());
   std::unique_ptr<TagCall> end;
   auto body = p.ParseUntil(tag, {"endmacro"}, end);
   if (!body) return body.error();
@@ -125,7 +125,7 @@ Result<NodePtr> ParseImport(Parser& p, TagCall& tag) {
     c.Next();
     const MacroNode* macro = nullptr;
     for (const auto& [n, m] : from.macros) {
-      if (n == name.text) macro = m;
+      if (n.view() == name.text) macro = m;
     }
     if (!macro) return c.ErrorAt(name, "macro '" + std::string(name.text) + "' not found in '" + path + "'");
     std::string alias(name.text);
@@ -134,7 +134,7 @@ Result<NodePtr> ParseImport(Parser& p, TagCall& tag) {
       alias = std::string(c.Next().text);
     }
     if (HasMacro(p.tpl(), alias)) return c.ErrorAt(name, "macro '" + alias + "' is defined twice");
-    p.tpl().macros.emplace_back(std::move(alias), macro);
+    p.tpl().macros.emplace_back(Name(alias), macro);
     if (c.AtEnd()) break;
     if (!c.AcceptOp(",")) return c.ErrorAt(c.Peek(), "expected ',' between imported macros");
   }

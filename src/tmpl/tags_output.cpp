@@ -10,7 +10,7 @@ namespace tmpl {
 namespace {
 
 // Writes the value, or stores it under `as` (then writes nothing).
-bool Emit(RenderState& st, std::string& out, const std::string& as, Value v) {
+bool Emit(RenderState& st, std::string& out, Name as, Value v) {
   if (as.empty()) {
     WriteValue(v, st.autoescape, out);
   } else {
@@ -20,17 +20,17 @@ bool Emit(RenderState& st, std::string& out, const std::string& as, Value v) {
 }
 
 // "as name" at the end of a tag's arguments.
-Status ParseAs(TokenCursor& c, std::string& as, std::string_view tag) {
+Status ParseAs(TokenCursor& c, Name& as, std::string_view tag) {
   if (c.AcceptWord("as")) {
     if (c.Peek().kind != TokKind::kIdent) return c.ErrorAt(c.Peek(), "'" + std::string(tag) + " ... as' expects a name");
-    as = std::string(c.Next().text);
+    as = Name(c.Next().text);
   }
   return c.ExpectEnd("'" + std::string(tag) + "' tag");
 }
 
 struct FirstOfNode : Node {
   std::vector<ExprPtr> values;
-  std::string as;
+  Name as;
   bool Render(RenderState& st, std::string& out) const override {
     for (const ExprPtr& e : values) {
       Value v;
@@ -116,7 +116,7 @@ bool ToInt(const Value& v, std::int64_t& out) {
 
 struct WidthRatioNode : Node {
   ExprPtr value, max_value, max_width;
-  std::string as;
+  Name as;
   Loc loc;
   bool Render(RenderState& st, std::string& out) const override {
     Value v, m, w;
@@ -159,7 +159,7 @@ Result<NodePtr> ParseWidthRatio(Parser& p, TagCall& tag) {
 
 struct NowNode : Node {
   std::string format;
-  std::string as;
+  Name as;
   bool Render(RenderState& st, std::string& out) const override {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();

@@ -27,7 +27,7 @@ class GroupRecord : public Record {
 struct RegroupNode : Node {
   ExprPtr target;
   ExprPtr key;  // evaluated with the item bound to `as`
-  std::string as;
+  Name as;
 
   bool Render(RenderState& st, std::string& out) const override {
     Value seq;
@@ -84,7 +84,7 @@ Result<NodePtr> ParseRegroup(Parser& p, TagCall& tag) {
     return c.ErrorAt(as_tok, "'regroup' expects 'as name' at the end");
   }
   if (as_pos == by_start) return c.ErrorAt(as_tok, "'regroup' expects an attribute after 'by'");
-  node->as = std::string(name.text);
+  node->as = Name(name.text);
   // As Django: the key is looked up as "<name>.<attribute>", with the item bound to <name>.
   std::vector<Tok> toks;
   Tok item = name;

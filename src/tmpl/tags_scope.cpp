@@ -6,7 +6,7 @@ namespace tmpl {
 namespace {
 
 struct WithNode : Node {
-  std::vector<std::pair<std::string, ExprPtr>> values;
+  std::vector<std::pair<Name, ExprPtr>> values;
   NodeList body;
   bool Render(RenderState& st, std::string& out) const override {
     std::vector<Value> evaluated(values.size());
@@ -22,9 +22,9 @@ struct WithNode : Node {
 };
 
 // name=value pairs as with and include take them; stops at the first other token.
-Status ParseAssignments(TokenCursor& c, std::vector<std::pair<std::string, ExprPtr>>& into) {
+Status ParseAssignments(TokenCursor& c, std::vector<std::pair<Name, ExprPtr>>& into) {
   while (c.Peek().kind == TokKind::kIdent && c.Peek(1).IsOp("=")) {
-    std::string name(c.Next().text);
+    Name name(c.Next().text);
     c.Next();
     auto e = ParseExpression(c);
     if (!e) return e.error();
@@ -44,7 +44,7 @@ Result<NodePtr> ParseWith(Parser& p, TagCall& tag) {
     if (!c.AcceptWord("as") || c.Peek().kind != TokKind::kIdent) {
       return c.ErrorAt(c.Peek(), "'with' expects name=value or value as name");
     }
-    node->values.emplace_back(std::string(c.Next().text), std::move(e).value());
+    node->values.emplace_back(Name(c.Next().text), std::move(e).value());
   }
   if (node->values.empty()) return p.ErrorAt(tag.loc, "'with' expects at least one name=value");
   if (Status s = c.ExpectEnd("'with' tag"); !s) return s.error();
@@ -56,7 +56,7 @@ Result<NodePtr> ParseWith(Parser& p, TagCall& tag) {
 }
 
 struct SetNode : Node {
-  std::string name;
+  Name name;
   ExprPtr value;
   bool Render(RenderState& st, std::string&) const override {
     Value v;
@@ -72,7 +72,7 @@ Result<NodePtr> ParseSet(Parser& p, TagCall& tag) {
     return c.ErrorAt(c.Peek(), "'set' expects name = value");
   }
   auto node = std::make_unique<SetNode>();
-  node->name = std::string(c.Next().text);
+  node->name = Name(c.Next().text);
   c.Next();
   auto e = ParseExpression(c);
   if (!e) return e.error();
@@ -114,16 +114,19 @@ Result<NodePtr> ParseAutoescape(Parser& p, TagCall& tag) {
 
 // The name under which the filter tag hands its rendered body to its filter chain;
 // not an identifier, so no template can name it.
-constexpr std::string_view kFilterBody = "filter body";
+Name FilterBody() {
+  static const Name name("filter body");
+  return name;
+}
 
 struct FilterTagNode : Node {
-  ExprPtr chain;  // filters applied to kFilterBody
+  ExprPtr chain;  // filters applied to FilterBody()
   NodeList body;
   bool Render(RenderState& st, std::string& out) const override {
     std::string text;
     if (!RenderNodes(body, st, text)) return false;
     st.PushFrame();
-    st.Bind(kFilterBody, Value::Safe(std::move(text)));
+    st.Bind(FilterBody(), Value::Safe(std::move(text)));
     Value tmp;
     const Value* v = chain->Eval(st, tmp);
     if (v) v->AppendTo(out);
@@ -142,7 +145,7 @@ Result<NodePtr> ParseFilterTag(Parser& p, TagCall& tag) {
   }
   auto input = std::make_unique<VarExpr>();
   input->loc = tag.loc;
-  input->name = std::string(kFilterBody);
+  input->name = FilterBody();
   auto chain = ParseFilterChain(c, std::move(input), true);
   if (!chain) return chain.error();
   if (Status s = c.ExpectEnd("'filter' tag"); !s) return s.error();
@@ -189,7 +192,7 @@ Result<NodePtr> ParseSpaceless(Parser& p, TagCall& tag) {
 
 }  // namespace
 
-Status ParseWithAssignments(TokenCursor& c, std::vector<std::pair<std::string, ExprPtr>>& into) {
+Status ParseWithAssignments(TokenCursor& c, std::vector<std::pair<Name, ExprPtr>>& into) {
   return ParseAssignments(c, into);
 }
 

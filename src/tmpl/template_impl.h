@@ -29,7 +29,7 @@ struct TemplateImpl {
 
   // Macros usable in this template: its own and the imported ones, by the name they
   // go by here. Bound when the template starts to render.
-  std::vector<std::pair<std::string, const MacroNode*>> macros;
+  std::vector<std::pair<Name, const MacroNode*>> macros;
 };
 
 // All templates one ParseFile or ParseString loads: the template itself and everything it

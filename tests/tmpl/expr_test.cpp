@@ -4,6 +4,7 @@
 
 #include "engine_test_util.h"
 #include "test_record.h"
+#include "tmpl/escape.h"
 
 namespace tmpl::testing {
 namespace {
@@ -130,6 +131,37 @@ TEST(Expressions, Calls) {
        "function (it is missing)"},
       {"{{ failing(1) }}", "ERROR: [Error (where: fnRequest) in test.html | Line 1 Col 4 near 'failing'] no network"},
   });
+}
+
+}  // namespace
+}  // namespace tmpl::testing
+
+namespace tmpl::testing {
+namespace {
+
+TEST(Expressions, EscapingAtEveryPosition) {
+  // Texts scanned eight bytes at a time: a special character at each position and length.
+  for (size_t len = 0; len < 20; ++len) {
+    for (size_t at = 0; at < len; ++at) {
+      for (char special : {'&', '<', '>', '"', '\''}) {
+        std::string text(len, 'x');
+        text[at] = special;
+        if (at + 3 < len) text[at + 3] = '\xC3';  // bytes above 0x7F are no special characters
+        std::string want;
+        for (char c : text) {
+          switch (c) {
+            case '&': want += "&amp;"; break;
+            case '<': want += "&lt;"; break;
+            case '>': want += "&gt;"; break;
+            case '"': want += "&quot;"; break;
+            case '\'': want += "&#39;"; break;
+            default: want += c;
+          }
+        }
+        ASSERT_EQ(EscapeHtml(text), want) << text;
+      }
+    }
+  }
 }
 
 }  // namespace
