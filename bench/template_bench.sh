@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Renders bench/template_bench_nav.html with our engine and with Django, checks that both
+# write the same page (Django's &#x27; read as our &#39;) and prints the speed ratio.
+# Usage: bench/template_bench.sh [build dir]   (default: build)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+bench="$build/template_bench"
+[ -x "$bench" ] || { echo "no $bench: build the template_bench target"; exit 1; }
+
+diff <("$bench" --dump) <(/usr/bin/python3 "$top/bench/template_bench_django.py" --dump | sed "s/&#x27;/\&#39;/g") \
+  && echo "outputs identical"
+ours=$("$bench" --benchmark_filter=BM_RenderNav$ --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null | awk -F, '/_median/ {print $4}')
+django=$(/usr/bin/python3 "$top/bench/template_bench_django.py" | awk '{print $3}')
+echo "ours:   ${ours} us CPU per rendering (median of 5)"
+echo "django: ${django} us CPU per rendering (best of 5)"
+awk -v o="$ours" -v d="$django" 'BEGIN { printf "ratio:  %.0fx faster than Django\n", d / o }'
