@@ -42,8 +42,10 @@ using NodeList = std::vector<NodePtr>;
 bool RenderNodes(const NodeList& nodes, RenderState& st, std::string& out);
 
 // Writes a value as {{ }} does: text escaped when autoescaping is on and the text is not
-// safe; other values in their text form.
+// safe; numbers written out in full as Django does (0.00001, never 1e-05); other values
+// in their text form.
 inline void WriteValue(const Value& v, bool autoescape, std::string& out);
+void AppendPlainDouble(double d, std::string& out);
 
 // Evaluates `e` into a value the caller owns (a copy when the value lives elsewhere).
 bool EvalOwned(const Expr& e, RenderState& st, Value& out);
@@ -75,6 +77,8 @@ inline void WriteValue(const Value& v, bool autoescape, std::string& out) {
     } else {
       out += v.AsString();
     }
+  } else if (v.IsDouble()) {
+    AppendPlainDouble(v.AsDouble(), out);
   } else {
     v.AppendTo(out);
   }

@@ -59,6 +59,10 @@ TEST(Expressions, LiteralsAndTextForms) {
       {"[{{ None }}{{ nil }}{{ missing }}]", "[]"},
       {R"({{ "a\"b" }} {{ 'it\'s' }} {{ "back\\slash" }} {{ "a\nb" }})", "a\"b it's back\\slash a\\nb"},
       {"{{ list }}", "[1, 'a', 2.5]"},
+      // As Django writes numbers: no exponent, however large or small.
+      {"{{ 1e-05 }} {{ 1.5e16 }} {{ 1e22 }} {{ -2.5e-7 }} {{ 123456.789 }}",
+       "0.00001 15000000000000000 10000000000000000000000 -0.00000025 123456.789"},
+      {"{{ 1e308 * 10 }} {{ -1e308 * 10 }} {{ 1e308 * 10 - 1e308 * 10 }}", "inf -inf nan"},
   });
 }
 
@@ -90,7 +94,7 @@ TEST(Expressions, Arithmetic) {
       {"{{ 7 / 2 }} {{ 6 / 3 }} {{ 1.5 + 1 }}", "3.5 2 2.5"},
       {"{{ 7 % 3 }} {{ -7 % 3 }} {{ 7 % -3 }} {{ 7.5 % 2 }}", "1 2 -2 1.5"},
       {"{{ \"a\" + b }} {{ missing + 1 }} {{ missing + \"x\" }}", "ab 1 x"},
-      {"{{ 9223372036854775807 + 1 }}", "9.223372036854776e+18"},
+      {"{{ 9223372036854775807 + 1 }}", "9223372036854776000"},  // overflows into a double
       {"{{ 1 / 0 }}", "ERROR: [Error (where: execution) in test.html | Line 1 Col 6 near '/'] division by zero"},
       {"{{ \"a\" - 1 }}",
        "ERROR: [Error (where: execution) in test.html | Line 1 Col 8 near '-'] unsupported operand types for -: "

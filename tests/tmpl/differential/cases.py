@@ -40,6 +40,8 @@ CASES = [
     ("numbers and bools", "{{ n }}|{{ f }}|{{ t }}|{{ no }}|{{ neg }}|{{ zero }}", CTX),
     ("missing", "[{{ missing }}|{{ d.missing }}|{{ l.5 }}|{{ missing.a.b }}]", CTX),
     ("lookups", "{{ d.k }} {{ d.k2.inner }} {{ l.0 }} {{ grid.1.0 }} {{ word.1 }}", CTX),
+    ("float text", "{{ a }} {{ b }} {{ c }} {{ d }} {{ e }}", {"a": 0.1, "b": 1e-05, "c": 1.5e16, "d": -0.5,
+                                                          "e": 123456.789}),
     ("literals", "{{ 'lit<>' }} {{ \"dq&\" }} {{ 12 }} {{ 1.5 }} {{ -4 }}", CTX),
     ("autoescape off", "{% autoescape off %}{{ s }}{% endautoescape %}{{ s }}", CTX),
     ("autoescape nested", "{% autoescape off %}{% autoescape on %}{{ s }}{% endautoescape %}{{ s }}"
@@ -77,6 +79,10 @@ CASES = [
     ("for dict keys", "{% for k in d %}{{ k }};{% endfor %}", CTX),
     ("for dict items", "{% for k, v in d.items %}{{ k }}={{ v }};{% endfor %}", dict(CTX, d={"b": "<2>", "a": 1})),
     ("for pairs", "{% for a, b in pairs %}{{ a }}{{ b }};{% endfor %}{% for a,b in pairs %}{{ b }}{% endfor %}", CTX),
+    ("for reversed forloop", "{% for x in l reversed %}{{ forloop.counter }}{{ x }}{{ forloop.last }} {% endfor %}",
+     CTX),
+    ("for items reversed", "{% for k, v in d.items reversed %}{{ k }}{% endfor %}", dict(CTX, d={"b": 1, "a": 2})),
+    ("with in for", "{% for x in l %}{% with forloop.counter as i %}{{ i }}{{ x }}{% endwith %}{% endfor %}", CTX),
     ("for string", "{% for c in word %}[{{ c }}]{% endfor %}", CTX),
     ("forloop", "{% for x in l %}{{ forloop.counter }}{{ forloop.counter0 }}{{ forloop.revcounter }}"
                 "{{ forloop.revcounter0 }}{{ forloop.first }}{{ forloop.last }};{% endfor %}", CTX),
