@@ -14,6 +14,7 @@
 #include "jobm/jobm.h"
 #include "logger/logger.h"
 #include "output/encoders.h"
+#include "progress/progress.h"
 
 namespace quorvel::output {
 namespace {
@@ -156,6 +157,14 @@ void CompressFile(const std::string& filename, const std::optional<std::string>&
 }
 
 void handleCompression(const std::string& filename, std::optional<std::string> content) {
+  const config::CompressConfig& conf = config::Config.Compress;
+  if ((!conf.Brotli && !conf.GZIP) || !conf.Extensions.contains(std::string(CompressExtension(filename)))) {
+    // The job would do nothing: count it as run at once instead of waking a worker for it,
+    // which would hold up every page while the workers are busy or not yet scheduled.
+    progress::IncrTotal("compress");
+    progress::IncrDone("compress");
+    return;
+  }
   jobm::Job job{[filename, content = std::move(content)] { CompressFile(filename, content); },
                 filename, "compress", filename};
   std::vector<jobm::Job> list;
