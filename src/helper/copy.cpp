@@ -14,6 +14,10 @@
 namespace quorvel::helper {
 namespace {
 
+using Error = std::optional<std::string>;
+
+constexpr mode_t kPermBits = 0777;
+
 std::string Parent(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -21,55 +25,108 @@ std::string Parent(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::optional<std::string> CopyLink(const std::string& src, const std::string& dst) {
-  std::string target(4096, '\0');
-  for (;;) {
-    ssize_t n = ::readlink(src.c_str(), target.data(), target.size());
-    if (n < 0) return SysError("readlink", src, errno);
-    if (static_cast<size_t>(n) < target.size()) {
-      target.resize(static_cast<size_t>(n));
-      break;
-    }
-    target.resize(target.size() * 2);
-  }
-  if (::symlink(target.c_str(), dst.c_str()) != 0) return SysError("symlink", dst, errno);
-  return std::nullopt;
-}
+Error CopyEntry(const std::string& from, const std::string& to, const struct stat& st);
 
-std::optional<std::string> CopyRegular(const std::string& src, const std::string& dst, mode_t mode) {
-  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return SysError("open", src, errno);
-  int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    int err = errno;
-    ::close(in);
-    return SysError("open", dst, err);
-  }
-  std::optional<std::string> error;
-  char buf[1 << 16];
+Error CopyData(int in, int out, const std::string& from, const std::string& to) {
+  char buffer[1 << 16];
   for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
+    ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = SysError("read", src, errno);
-      break;
+      return SysError("read", from, errno);
     }
-    if (n == 0) break;
+    if (n == 0) return std::nullopt;
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
-        error = SysError("write", dst, errno);
-        break;
+        return SysError("write", to, errno);
       }
       done += w;
     }
-    if (error) break;
   }
+}
+
+Error CopyFile(const std::string& from, const std::string& to, mode_t mode) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return SysError("open", from, errno);
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  int out = ::open(to.c_str(), flags, mode & kPermBits);
+  if (out < 0 && errno == EACCES) {
+    // A read-only file from an earlier copy of a read-only source: replace it, as its
+    // directory allows, instead of failing every later run.
+    if (::unlink(to.c_str()) == 0)
+      out = ::open(to.c_str(), flags, mode & kPermBits);
+    else
+      errno = EACCES;
+  }
+  if (out < 0) {
+    Error err = SysError("open", to, errno);
+    ::close(in);
+    return err;
+  }
+  Error err = CopyData(in, out, from, to);
   ::close(in);
-  if (!error && ::fchmod(out, mode & 07777) != 0) error = SysError("chmod", dst, errno);
-  if (::close(out) != 0 && !error) error = SysError("close", dst, errno);
-  return error;
+  // Explicitly, so that neither the umask nor an existing file's mode decides.
+  if (!err && ::fchmod(out, mode & kPermBits) != 0) err = SysError("chmod", to, errno);
+  if (::close(out) != 0 && !err) err = SysError("close", to, errno);
+  return err;
+}
+
+Error CopyLink(const std::string& from, const std::string& to, bool replace) {
+  std::string target(4096, '\0');
+  ssize_t n = ::readlink(from.c_str(), target.data(), target.size());
+  if (n < 0) return SysError("readlink", from, errno);
+  target.resize(static_cast<size_t>(n));
+  if (replace && ::unlink(to.c_str()) != 0 && errno != ENOENT) return SysError("remove", to, errno);
+  if (::symlink(target.c_str(), to.c_str()) != 0) return SysError("symlink", to, errno);
+  return std::nullopt;
+}
+
+Error CopyDir(const std::string& from, const std::string& to, mode_t mode) {
+  struct stat existing;
+  if (::stat(to.c_str(), &existing) == 0) {
+    if (!S_ISDIR(existing.st_mode)) return SysError("mkdir", to, EEXIST);
+    // A read-only directory from an earlier copy must take the new files; its final
+    // mode is set below anyway.
+    if ((existing.st_mode & 0700) != 0700 && ::chmod(to.c_str(), existing.st_mode | 0700) != 0) {
+      return SysError("chmod", to, errno);
+    }
+  } else if (::mkdir(to.c_str(), 0755) != 0) {
+    return SysError("mkdir", to, errno);
+  }
+
+  DIR* handle = ::opendir(from.c_str());
+  if (handle == nullptr) return SysError("open", from, errno);
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(handle);
+    if (entry == nullptr) break;
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  int read_err = errno;
+  ::closedir(handle);
+  if (read_err != 0) return SysError("readdir", from, read_err);
+  std::sort(names.begin(), names.end());  // a stable order: the first failure is the same each run
+
+  for (const std::string& name : names) {
+    const std::string child_from = from + "/" + name;
+    struct stat st;
+    if (::lstat(child_from.c_str(), &st) != 0) return SysError("lstat", child_from, errno);
+    if (Error err = CopyEntry(child_from, to + "/" + name, st)) return err;
+  }
+  if (::chmod(to.c_str(), mode & kPermBits) != 0) return SysError("chmod", to, errno);
+  return std::nullopt;
+}
+
+Error CopyEntry(const std::string& from, const std::string& to, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return CopyDir(from, to, st.st_mode);
+  if (S_ISLNK(st.st_mode)) return CopyLink(from, to, true);
+  if (S_ISREG(st.st_mode)) return CopyFile(from, to, st.st_mode);
+  // Reading a FIFO or a device would block or never end.
+  return "copy " + from + ": not a regular file, directory or symbolic link";
 }
 
 }  // namespace
@@ -100,29 +157,16 @@ std::optional<std::string> CopyEntry(const std::string& src, const std::string& 
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) return SysError("lstat", src, errno);
   if (auto err = MakeDirs(Parent(dst), 0777)) return err;
-  if (S_ISLNK(st.st_mode)) return CopyLink(src, dst);
-  return CopyRegular(src, dst, st.st_mode);
+  if (S_ISLNK(st.st_mode)) return CopyLink(src, dst, false);
+  if (S_ISREG(st.st_mode)) return CopyFile(src, dst, st.st_mode);
+  return "copy " + src + ": not a regular file or symbolic link";
 }
 
 std::optional<std::string> CopyTree(const std::string& src, const std::string& dst) {
   struct stat st;
-  if (::lstat(src.c_str(), &st) != 0) return SysError("lstat", src, errno);
-  if (!S_ISDIR(st.st_mode)) return CopyEntry(src, dst);
-  if (auto err = MakeDirs(dst, 0777)) return err;
-  DIR* dir = ::opendir(src.c_str());
-  if (!dir) return SysError("open", src, errno);
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const auto& name : names) {
-    if (auto err = CopyTree(src + "/" + name, dst + "/" + name)) return err;
-  }
-  if (::chmod(dst.c_str(), st.st_mode & 07777) != 0) return SysError("chmod", dst, errno);
-  return std::nullopt;
+  if (::stat(src.c_str(), &st) != 0) return SysError("stat", src, errno);
+  if (auto err = MakeDirs(Parent(dst), 0755)) return err;
+  return CopyEntry(src, dst, st);
 }
 
 }  // namespace quorvel::helper

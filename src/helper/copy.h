@@ -18,9 +18,13 @@ std::optional<std::string> MakeDirs(const std::string& path, mode_t mode);
 // link is recreated with the same target text, which fails when the target path exists.
 std::optional<std::string> CopyEntry(const std::string& src, const std::string& dst);
 
-// As CopyEntry, and a directory with everything below it, merging into an existing target
-// directory, which gets the source's permission bits after its content. Stops at the first
-// failure.
+// Copies `src` to `dst`: a file to that path, a directory with everything below it. Missing
+// directories on the way are created (0755 before the mask); an existing target directory
+// is merged into and existing files and links are replaced (also read-only ones from an
+// earlier copy). Files and directories get the permission bits of their source (a
+// directory after its content); symbolic links below `src` are recreated with the same
+// target text, while `src` itself is followed, since it names what is to be copied. Stops at
+// the first failure.
 std::optional<std::string> CopyTree(const std::string& src, const std::string& dst);
 
 }  // namespace quorvel::helper

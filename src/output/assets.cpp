@@ -5,7 +5,7 @@
 #include "helper/regexp.h"
 #include "logger/logger.h"
 #include "output/compress.h"
-#include "output/copy_tree.h"
+#include "helper/copy.h"
 
 namespace quorvel::output {
 namespace {
@@ -23,7 +23,7 @@ void ProcessAssets() {
   const std::string from = Below(config::Config.Directories.Input, assets.FromPath);
   const std::string to = Below(config::Config.Directories.Output, assets.ToPath);
   logger::N("copying assets from '%s' to '%s'", from, to);
-  logger::Perr(CopyTree(from, to), "could not copy assets from '%s' to '%s'", from, to);
+  logger::Perr(helper::CopyTree(from, to), "could not copy assets from '%s' to '%s'", from, to);
   if (assets.Compress) compressFilesInDir(to);
 }
 
