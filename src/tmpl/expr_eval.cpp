@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <exception>
 
 #include "tmpl/expr.h"
 
@@ -43,6 +44,19 @@ const Value* Position(const Value& object, std::int64_t i, Value& tmp) {
     return &tmp;
   }
   return &NullValue();
+}
+
+// Runs a filter or a function of the caller's: an exception it lets out becomes an error
+// of the template, so that a faulty filter stops the page instead of the program.
+template <class F>
+Result<Value> Guarded(F&& call) {
+  try {
+    return call();
+  } catch (const std::exception& e) {
+    return Error{"", std::string("unexpected failure: ") + e.what()};
+  } catch (...) {
+    return Error{"", "unexpected failure"};
+  }
 }
 
 // Copies a result out of a temporary that is about to go away.
@@ -232,7 +246,7 @@ const Value* CallExpr::Eval(RenderState& st, Value& tmp) const {
   Value keep = *f;
   const Function& fn = keep.AsFunction();
   if (!fn) return st.Fail(loc, "'" + loc.near + "' is an empty function"), nullptr;
-  Result<Value> r = fn(std::span<const Value>(values));
+  Result<Value> r = Guarded([&] { return fn(std::span<const Value>(values)); });
   if (!r) return st.Fail(Locate(r.error(), loc, "function:" + loc.near)), nullptr;
   tmp = std::move(r).value();
   return &tmp;
@@ -248,7 +262,7 @@ const Value* FilterExpr::Eval(RenderState& st, Value& tmp) const {
     if (!param) return nullptr;
   }
   if (!*filter) return st.Fail(LocatedError(sender, loc, "filter has no function")), nullptr;
-  Result<Value> r = (*filter)(FilterArgs{*in, param, st.autoescape});
+  Result<Value> r = Guarded([&] { return (*filter)(FilterArgs{*in, param, st.autoescape}); });
   if (!r) return st.Fail(Locate(r.error(), loc, sender)), nullptr;
   tmp = std::move(r).value();
   return &tmp;

@@ -25,7 +25,7 @@ std::string OneLine(std::string_view s, size_t max) {
 
 Error LocatedError(std::string_view sender, const Loc& loc, std::string_view message) {
   std::string text = fmt::format("{}{})", kPrefix, sender);
-  if (loc.file) text += fmt::format(" in {}", *loc.file);
+  if (loc.file) text += fmt::format(" in {}", OneLine(*loc.file, std::string::npos));
   if (loc.line > 0) {
     text += fmt::format(" | Line {} Col {}", loc.line, loc.col);
     if (!loc.near.empty()) text += fmt::format(" near '{}'", OneLine(loc.near, kMaxNear));

@@ -34,6 +34,8 @@ inline void RegisterTestFilters() {
     (void)r.Add("t_fail", [](const FilterArgs& a) -> Result<Value> {
       return Error{"filter:t_fail", "cannot handle " + a.input.ToString()};
     });
+    // Misuses the value API (a text read as an integer): the exception must not escape.
+    (void)r.Add("t_throw", [](const FilterArgs& a) -> Result<Value> { return Value(a.input.AsInt()); });
     (void)r.Add("t_kind", [](const FilterArgs& a) -> Result<Value> {
       static constexpr const char* kNames[] = {"null", "bool", "int", "double", "string",
                                                "list", "map",  "record", "function"};

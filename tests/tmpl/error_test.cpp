@@ -69,6 +69,20 @@ TEST(Errors, ExecutionErrorsCarryTheSender) {
             "[Error (where: filter:t_fail) in templates/base.html | Line 2 Col 6 near 'x'] cannot handle V");
 }
 
+TEST(Errors, ExceptionsOfFiltersAndFunctionsBecomeErrors) {
+  Map ctx;
+  ctx["s"] = Value("text");
+  ctx["f"] = Value(Function([](std::span<const Value> args) -> Result<Value> {
+    return Value(std::vector<Value>(args.begin(), args.end()).at(3));
+  }));
+  EXPECT_TRUE(Render("{{ s|t_throw }}", ctx, "t.html")
+                  .starts_with("ERROR: [Error (where: filter:t_throw) in t.html | Line 1 Col 4 near 's'] "
+                               "unexpected failure: "));
+  EXPECT_TRUE(Render("{{ f(1) }}", ctx, "t.html")
+                  .starts_with("ERROR: [Error (where: function:f) in t.html | Line 1 Col 4 near 'f'] "
+                               "unexpected failure: "));
+}
+
 TEST(Errors, ContextNamesMustBeIdentifiers) {
   auto t = ParseString("x", "page.html");
   ASSERT_TRUE(t);
