@@ -24,17 +24,27 @@ struct DecodeError {
                                 what, key)};
 }
 
+// The value of `key` in a mapping (an invalid node when missing). Compares the keys' text
+// directly: the library's own lookup converts every key it passes, which made decoding
+// cost more than parsing.
+YAML::Node Get(const YAML::Node& map, const char* key) {
+  for (const auto& entry : map) {
+    if (entry.first.IsScalar() && entry.first.Scalar() == key) return entry.second;
+  }
+  return YAML::Node(YAML::NodeType::Undefined);
+}
+
 bool Absent(const YAML::Node& node) { return !node || node.IsNull(); }
 
 void Text(const YAML::Node& map, const char* key, std::string& out) {
-  YAML::Node n = map[key];
+  YAML::Node n = Get(map, key);
   if (Absent(n)) return;
   if (!n.IsScalar()) Fail(n, key, "a text");
   out = n.Scalar();
 }
 
 void Text(const YAML::Node& map, const char* key, OptText& out) {
-  YAML::Node n = map[key];
+  YAML::Node n = Get(map, key);
   if (Absent(n)) return;
   if (!n.IsScalar()) Fail(n, key, "a text");
   out = n.Scalar();
@@ -48,17 +58,17 @@ bool BoolOf(const YAML::Node& n, const char* key) {
 }
 
 void Bool(const YAML::Node& map, const char* key, bool& out) {
-  YAML::Node n = map[key];
+  YAML::Node n = Get(map, key);
   if (!Absent(n)) out = BoolOf(n, key);
 }
 
 void Bool(const YAML::Node& map, const char* key, OptBool& out) {
-  YAML::Node n = map[key];
+  YAML::Node n = Get(map, key);
   if (!Absent(n)) out = BoolOf(n, key);
 }
 
 void Int(const YAML::Node& map, const char* key, std::int64_t& out) {
-  YAML::Node n = map[key];
+  YAML::Node n = Get(map, key);
   if (Absent(n)) return;
   if (!n.IsScalar()) Fail(n, key, "an integer");
   Value v = ResolveScalar(n);
@@ -72,7 +82,7 @@ void Int(const YAML::Node& map, const char* key, std::int64_t& out) {
 }
 
 void Data(const YAML::Node& map, const char* key, MapPtr& out) {
-  YAML::Node n = map[key];
+  YAML::Node n = Get(map, key);
   if (!n) return;
   if (auto err = DecodeMapString(n, out)) throw DecodeError{*err + " (" + key + ")"};
 }
@@ -80,7 +90,7 @@ void Data(const YAML::Node& map, const char* key, MapPtr& out) {
 // A record under `key`: absent or null leaves it alone; anything but a mapping fails.
 template <class R, class Fn>
 void Sub(const YAML::Node& map, const char* key, R& out, Fn decode) {
-  YAML::Node n = map[key];
+  YAML::Node n = Get(map, key);
   if (Absent(n)) return;
   if (!n.IsMap()) Fail(n, key, "a record");
   decode(n, out);
@@ -88,7 +98,7 @@ void Sub(const YAML::Node& map, const char* key, R& out, Fn decode) {
 
 template <class R, class Fn>
 void Sub(const YAML::Node& map, const char* key, std::optional<R>& out, Fn decode) {
-  YAML::Node n = map[key];
+  YAML::Node n = Get(map, key);
   if (Absent(n)) return;
   if (!n.IsMap()) Fail(n, key, "a record");
   out.emplace();
@@ -112,7 +122,7 @@ void DecodeCollectionDirectory(const YAML::Node& n, CollectionDirectoryConfig& d
 }
 
 void Collections(const YAML::Node& map, const char* key, std::vector<CollectionConfig>& out) {
-  YAML::Node n = map[key];
+  YAML::Node n = Get(map, key);
   if (Absent(n)) return;
   if (!n.IsSequence()) Fail(n, key, "a list of collections");
   out.clear();
@@ -189,7 +199,7 @@ void DecodeGlobal(const YAML::Node& n, GlobalConfig& g) {
   Sub(n, "Compress", g.Compress, [](const YAML::Node& m, CompressConfig& c) {
     Bool(m, "Brotli", c.Brotli);
     Bool(m, "GZIP", c.GZIP);
-    YAML::Node ext = m["Extensions"];
+    YAML::Node ext = Get(m, "Extensions");
     if (Absent(ext)) return;
     if (!ext.IsMap()) Fail(ext, "Extensions", "a map");
     for (const auto& e : ext) {
