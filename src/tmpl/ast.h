@@ -79,6 +79,9 @@ inline void WriteValue(const Value& v, bool autoescape, std::string& out) {
     }
   } else if (v.IsDouble()) {
     AppendPlainDouble(v.AsDouble(), out);
+  } else if (autoescape && (v.IsList() || v.IsMap() || v.IsRecord())) {
+    // Their text form holds the texts inside them: data must not become markup.
+    AppendEscaped(out, v.ToString());
   } else {
     v.AppendTo(out);
   }

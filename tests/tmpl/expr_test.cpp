@@ -58,7 +58,7 @@ TEST(Expressions, LiteralsAndTextForms) {
       {"{{ true }}{{ True }}{{ false }}{{ False }}", "TrueTrueFalseFalse"},
       {"[{{ None }}{{ nil }}{{ missing }}]", "[]"},
       {R"({{ "a\"b" }} {{ 'it\'s' }} {{ "back\\slash" }} {{ "a\nb" }})", "a\"b it's back\\slash a\\nb"},
-      {"{{ list }}", "[1, 'a', 2.5]"},
+      {"{{ list }}", "[1, &#39;a&#39;, 2.5]"},
       // As Django writes numbers: no exponent, however large or small.
       {"{{ 1e-05 }} {{ 1.5e16 }} {{ 1e22 }} {{ -2.5e-7 }} {{ 123456.789 }}",
        "0.00001 15000000000000000 10000000000000000000000 -0.00000025 123456.789"},
@@ -83,7 +83,7 @@ TEST(Expressions, Lookups) {
       {"{{ word.1 }}{{ word[-1] }}", "\xC3\xA9o"},
       {"{{ page.Title }} {{ page.Sub.0.Title }} {{ page.Sub[0].Url }}", "Home Blog /blog/"},
       {"[{{ missing.a.b }}{{ user.nope }}{{ list.9 }}{{ page.Nope }}{{ n.x }}{{ list[\"x\"] }}]", "[]"},
-      {"{{ user.keys }} {{ user.values }}", "['age', 'name'] [30, 'ann']"},
+      {"{{ user.keys }} {{ user.values }}", "[&#39;age&#39;, &#39;name&#39;] [30, &#39;ann&#39;]"},
       {"{% for k, v in user.items %}{{ k }}={{ v }};{% endfor %}", "age=30;name=ann;"},
   });
 }

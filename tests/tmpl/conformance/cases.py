@@ -23,9 +23,6 @@ REASONS = {
     'doubles':
         'Numbers from JSON are doubles to us, and integral doubles print without a fraction '
         '("2", not "2.0"); Django keeps JSON integers and floats apart.',
-    'non-text-unescaped':
-        'The engine writes values that are not text (lists, maps, numbers) in their text form '
-        'without escaping; Django escapes the text form.',
     'extension':
         'Our own extensions of the language or filters (conversions float and integer, '
         'dates from ISO 8601 text and Unix times, expressions, set, macro, capitalised forloop '
@@ -315,7 +312,7 @@ CASES = [
     C('title/special-casing', '{{ s|title }}|{{ s|upper }}|{{ s|lower }}', d(s='ﬁne straße ŉ ǰ ΣΑΣ\'Σ İ')),
     C('title/safe', '{{ s|safe|title }}', d(s='<b>bold</b>')),
     # ---- make_list
-    C('make_list/text', '{{ s|make_list }}', d(s='abc'), ours="['a', 'b', 'c']", why='non-text-unescaped'),
+    C('make_list/text', '{{ s|make_list }}', d(s='abc')),
     C('make_list/loop', '{% for c in s|make_list %}[{{ c }}]{% endfor %}', d(s='añ<')),
     C('make_list/number', '{{ 123|make_list|length }}'),
     # ---- phone2numeric
@@ -489,7 +486,7 @@ CASES = [
     C('autoescape/nested', '{% autoescape off %}{% autoescape on %}{{ s }}{% endautoescape %}{{ s }}{% endautoescape %}', d(s='<')),
     C('escaping/apostrophe', '{{ s }}', d(s="it's")),
     C('escaping/number', '{{ n }}', d(n=5)),
-    C('escaping/list', '{{ l }}', d(l=['<a>', "b'c"]), ours="['<a>', \"b'c\"]", why='non-text-unescaped'),
+    C('escaping/list', '{{ l }}', d(l=['<a>', "b'c"])),
     C('escaping/none', '[{{ n }}]', d(n=None), ours='[]', why='none-is-empty'),
     C('escaping/none-upper', '[{{ n|upper }}]', d(n=None), ours='[]', why='none-is-empty'),
     C('escaping/double', '{{ n }}', d(n=2.0), ours='2', why='doubles'),
