@@ -110,6 +110,19 @@ std::int64_t WordCount(std::string_view value) {
   return count;
 }
 
+// Case mapping of pure ASCII text in place, the common case of menus and titles; returns
+// false (text unchanged) when the text has other characters, which need the Unicode tables.
+bool AsciiCase(std::string& s, bool upper) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  for (char& c : s) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return true;
+}
+
 }  // namespace
 
 void RegisterStringFilters(FilterRegistry& r) {
@@ -149,10 +162,14 @@ void RegisterStringFilters(FilterRegistry& r) {
     return Value(std::move(s), a.input.safe() && a.input.IsString() && what.value() != ";");
   });
   AddBuiltin(r, "lower", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    return Value(Encode(text::Lower(Decode(py::Str(a.input)))));
+    std::string s = py::Str(a.input);
+    if (AsciiCase(s, false)) return Value(std::move(s));
+    return Value(Encode(text::Lower(Decode(s))));
   });
   AddBuiltin(r, "upper", Arg::kNone, Safety::kPlain, [](const FilterArgs& a) -> Result<Value> {
-    return Value(Encode(text::Upper(Decode(py::Str(a.input)))));
+    std::string s = py::Str(a.input);
+    if (AsciiCase(s, true)) return Value(std::move(s));
+    return Value(Encode(text::Upper(Decode(s))));
   });
   AddBuiltin(r, "title", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
     return Value(Encode(TitleCase(Decode(py::Str(a.input)))));
