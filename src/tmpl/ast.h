@@ -42,8 +42,8 @@ using NodeList = std::vector<NodePtr>;
 bool RenderNodes(const NodeList& nodes, RenderState& st, std::string& out);
 
 // Writes a value as {{ }} does: text escaped when autoescaping is on and the text is not
-// safe; numbers written out in full as Django does (0.00001, never 1e-05); other values
-// in their text form.
+// safe; lists, maps and records in their text form, escaped the same way; numbers written
+// out in full as Django does (0.00001, never 1e-05); booleans as True and False.
 inline void WriteValue(const Value& v, bool autoescape, std::string& out);
 void AppendPlainDouble(double d, std::string& out);
 

@@ -40,6 +40,7 @@ CASES = [
     ("numbers and bools", "{{ n }}|{{ f }}|{{ t }}|{{ no }}|{{ neg }}|{{ zero }}", CTX),
     ("missing", "[{{ missing }}|{{ d.missing }}|{{ l.5 }}|{{ missing.a.b }}]", CTX),
     ("lookups", "{{ d.k }} {{ d.k2.inner }} {{ l.0 }} {{ grid.1.0 }} {{ word.1 }}", CTX),
+    ("list and map text", "{{ l }} {{ m }}", {"l": ["<a>", 1, 2.5, None, True], "m": {"k": "'v'"}}),
     ("float text", "{{ a }} {{ b }} {{ c }} {{ d }} {{ e }}", {"a": 0.1, "b": 1e-05, "c": 1.5e16, "d": -0.5,
                                                           "e": 123456.789}),
     ("literals", "{{ 'lit<>' }} {{ \"dq&\" }} {{ 12 }} {{ 1.5 }} {{ -4 }}", CTX),
@@ -168,8 +169,6 @@ DIFFERENCES = [
     # (name, template, context, Django's output, ours, why)
     ("none prints nothing", "[{{ x }}]", {"x": None}, "[None]", "[]", "an empty value prints nothing"),
     ("integral float", "{{ x }}", {"x": 2.0}, "2.0", "2", "integral doubles print without a fraction"),
-    ("list text", "{{ x }}", {"x": ["<a>"]}, "[&#x27;&lt;a&gt;&#x27;]", "['<a>']",
-     "non-text values are written in their text form, unescaped"),
     ("apostrophe", "{{ x }}", {"x": "'"}, "&#x27;", "&#39;", "the apostrophe is escaped as &#39;"),
     ("for over map", "{% for k, v in m %}{{ k }}-{{ v }}{% endfor %}", {"m": {"ab": 1}}, "a-b", "ab-1",
      "two names over a map take key and value"),
