@@ -174,11 +174,11 @@ std::vector<size_t> SliceIndices(std::int64_t size, std::optional<std::int64_t> 
 
 Result<Value> Slice(const FilterArgs& a) {
   const Value& v = a.input;
-  std::string spec = py::Str(*a.param);
+  std::string fmt_spec = py::Str(*a.param);
   std::vector<std::optional<std::int64_t>> bits;
   for (size_t start = 0;;) {
-    size_t colon = spec.find(':', start);
-    std::string part = spec.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    size_t colon = fmt_spec.find(':', start);
+    std::string part = fmt_spec.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     if (part.empty()) {
       bits.emplace_back();
     } else {

@@ -196,8 +196,8 @@ void RegisterStringFilters(FilterRegistry& r) {
              [](const FilterArgs& a) -> Result<Value> { return Value(py::PrettyFormat(a.input)); });
   AddBuiltin(r, "stringformat", Arg::kRequired, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
     // Python's "%" + arg applied to the value; a conversion that does not fit gives "".
-    std::string spec = "%" + py::Str(*a.param);
-    return Value(PercentFormat(spec, a.input).value_or(""));
+    std::string fmt_spec = "%" + py::Str(*a.param);
+    return Value(PercentFormat(fmt_spec, a.input).value_or(""));
   });
 }
 

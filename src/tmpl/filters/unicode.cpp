@@ -1,5 +1,5 @@
 #include "tmpl/filters/unicode.h"
-#include "tmpl/filters/special_casing.h"
+#include "tmpl/filters/full_case_mapping.h"
 
 #include <utf8proc.h>
 

@@ -1,6 +1,6 @@
 // Upper and title case mappings that turn one character into several (Unicode's special
 // casing, unconditional part), which the per-character mappings cannot express.
-#include "tmpl/filters/special_casing.h"
+#include "tmpl/filters/full_case_mapping.h"
 
 #include <algorithm>
 #include <iterator>
