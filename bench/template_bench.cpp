@@ -49,14 +49,16 @@ tmpl::Map NavContext() {
     tmpl::Map item;
     item["Navname"] = tmpl::Value("Section " + std::to_string(i) + " & more");
     item["Url"] = tmpl::Value("/section-" + std::to_string(i) + "/");
-    item["Title"] = tmpl::Value(i % 3 == 0 ? std::string() : "About section <" + std::to_string(i) + ">");
+    item["Title"] =
+        tmpl::Value(i % 3 == 0 ? std::string() : "About section <" + std::to_string(i) + ">");
     item["Active"] = tmpl::Value(i == 42);
     tmpl::List sub;
     if (i % 5 == 0 || i == 42) {
       for (int j = 0; j < 3; ++j) {
         tmpl::Map s;
         s["Navname"] = tmpl::Value("Page " + std::to_string(j));
-        s["Url"] = tmpl::Value("/section-" + std::to_string(i) + "/page-" + std::to_string(j) + "/");
+        s["Url"] =
+            tmpl::Value("/section-" + std::to_string(i) + "/page-" + std::to_string(j) + "/");
         s["Active"] = tmpl::Value(i == 42 && j == 1);
         sub.emplace_back(std::move(s));
       }

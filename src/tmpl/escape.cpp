@@ -23,8 +23,9 @@ bool HasSpecial(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  return (zero_byte(w ^ (kOnes * '&')) | zero_byte(w ^ (kOnes * '<')) | zero_byte(w ^ (kOnes * '>')) |
-          zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\''))) != 0;
+  return (zero_byte(w ^ (kOnes * '&')) | zero_byte(w ^ (kOnes * '<')) |
+          zero_byte(w ^ (kOnes * '>')) | zero_byte(w ^ (kOnes * '"')) |
+          zero_byte(w ^ (kOnes * '\''))) != 0;
 }
 
 }  // namespace

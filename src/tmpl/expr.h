@@ -64,9 +64,26 @@ struct FilterExpr : Expr {
 };
 
 enum class Op : std::uint8_t {
-  kOr, kAnd, kNot, kNeg, kPos,
-  kEq, kNe, kLt, kGt, kLe, kGe, kIn, kNotIn, kIs, kIsNot,
-  kAdd, kSub, kMul, kDiv, kMod,
+  kOr,
+  kAnd,
+  kNot,
+  kNeg,
+  kPos,
+  kEq,
+  kNe,
+  kLt,
+  kGt,
+  kLe,
+  kGe,
+  kIn,
+  kNotIn,
+  kIs,
+  kIsNot,
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kMod,
 };
 
 struct UnaryExpr : Expr {

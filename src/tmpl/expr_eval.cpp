@@ -132,9 +132,12 @@ const Value* LookupMember(const Value& object, std::string_view name, Value& tmp
         List l;
         l.reserve(m.size());
         for (const auto& [k, v] : m) {
-          if (name == "items") l.emplace_back(List{Value(k), v});
-          else if (name == "keys") l.emplace_back(k);
-          else l.push_back(v);
+          if (name == "items")
+            l.emplace_back(List{Value(k), v});
+          else if (name == "keys")
+            l.emplace_back(k);
+          else
+            l.push_back(v);
         }
         tmp = Value(std::move(l));
         return &tmp;
@@ -158,7 +161,8 @@ const Value* LookupIndex(const Value& object, const Value& key, Value& tmp) {
   std::int64_t i = 0;
   if (key.IsInt()) {
     i = key.AsInt();
-  } else if (key.IsDouble() && key.AsDouble() == static_cast<double>(static_cast<std::int64_t>(key.AsDouble()))) {
+  } else if (key.IsDouble() &&
+             key.AsDouble() == static_cast<double>(static_cast<std::int64_t>(key.AsDouble()))) {
     i = static_cast<std::int64_t>(key.AsDouble());
   } else if (key.IsBool()) {
     i = key.AsBool() ? 1 : 0;
@@ -280,13 +284,15 @@ const Value* UnaryExpr::Eval(RenderState& st, Value& tmp) const {
     tmp = Value(std::int64_t{0});
   } else if (v->IsInt() || v->IsBool()) {
     std::int64_t i = v->IsBool() ? (v->AsBool() ? 1 : 0) : v->AsInt();
-    if (op == Op::kNeg && i == INT64_MIN) tmp = Value(-static_cast<double>(i));
-    else tmp = Value(op == Op::kNeg ? -i : i);
+    if (op == Op::kNeg && i == INT64_MIN)
+      tmp = Value(-static_cast<double>(i));
+    else
+      tmp = Value(op == Op::kNeg ? -i : i);
   } else if (v->IsDouble()) {
     tmp = Value(op == Op::kNeg ? -v->AsDouble() : v->AsDouble());
   } else {
-    return st.Fail(loc, "bad operand type for unary " + std::string(op == Op::kNeg ? "-" : "+") + ": '" +
-                            std::string(KindName(*v)) + "'"),
+    return st.Fail(loc, "bad operand type for unary " + std::string(op == Op::kNeg ? "-" : "+") +
+                            ": '" + std::string(KindName(*v)) + "'"),
            nullptr;
   }
   return &tmp;
@@ -297,13 +303,20 @@ namespace {
 bool Identical(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case Value::Kind::kNull: return true;
-    case Value::Kind::kBool: return a.AsBool() == b.AsBool();
-    case Value::Kind::kList: return a.list_ptr() == b.list_ptr();
-    case Value::Kind::kMap: return a.map_ptr() == b.map_ptr();
-    case Value::Kind::kRecord: return a.record_ptr() == b.record_ptr();
-    case Value::Kind::kFunction: return &a.AsFunction() == &b.AsFunction();
-    default: return false;
+    case Value::Kind::kNull:
+      return true;
+    case Value::Kind::kBool:
+      return a.AsBool() == b.AsBool();
+    case Value::Kind::kList:
+      return a.list_ptr() == b.list_ptr();
+    case Value::Kind::kMap:
+      return a.map_ptr() == b.map_ptr();
+    case Value::Kind::kRecord:
+      return a.record_ptr() == b.record_ptr();
+    case Value::Kind::kFunction:
+      return &a.AsFunction() == &b.AsFunction();
+    default:
+      return false;
   }
 }
 
@@ -324,16 +337,36 @@ const Value* BinaryExpr::Eval(RenderState& st, Value& tmp) const {
   if (!r) return nullptr;
   bool b = false;
   switch (op) {
-    case Op::kEq: b = ValuesEqual(*l, *r); break;
-    case Op::kNe: b = !ValuesEqual(*l, *r); break;
-    case Op::kLt: b = ValuesLess(*l, *r); break;
-    case Op::kGt: b = ValuesLess(*r, *l); break;
-    case Op::kLe: b = ValuesLess(*l, *r) || (ValuesEqual(*l, *r) && !l->IsNull()); break;
-    case Op::kGe: b = ValuesLess(*r, *l) || (ValuesEqual(*l, *r) && !l->IsNull()); break;
-    case Op::kIn: b = ValueIn(*l, *r); break;
-    case Op::kNotIn: b = !ValueIn(*l, *r); break;
-    case Op::kIs: b = Identical(*l, *r); break;
-    case Op::kIsNot: b = !Identical(*l, *r); break;
+    case Op::kEq:
+      b = ValuesEqual(*l, *r);
+      break;
+    case Op::kNe:
+      b = !ValuesEqual(*l, *r);
+      break;
+    case Op::kLt:
+      b = ValuesLess(*l, *r);
+      break;
+    case Op::kGt:
+      b = ValuesLess(*r, *l);
+      break;
+    case Op::kLe:
+      b = ValuesLess(*l, *r) || (ValuesEqual(*l, *r) && !l->IsNull());
+      break;
+    case Op::kGe:
+      b = ValuesLess(*r, *l) || (ValuesEqual(*l, *r) && !l->IsNull());
+      break;
+    case Op::kIn:
+      b = ValueIn(*l, *r);
+      break;
+    case Op::kNotIn:
+      b = !ValueIn(*l, *r);
+      break;
+    case Op::kIs:
+      b = Identical(*l, *r);
+      break;
+    case Op::kIsNot:
+      b = !Identical(*l, *r);
+      break;
     default: {
       Result<Value> res = Arithmetic(op, *l, *r);
       if (!res) return st.Fail(loc, res.error().message), nullptr;

@@ -18,7 +18,8 @@ constexpr int kMaxHeight = 200;
 constexpr int kMaxDepth = 100;
 
 template <class T>
-Result<ExprPtr> Finish(TokenCursor& c, const Tok& at, std::unique_ptr<T> e, std::initializer_list<const Expr*> kids) {
+Result<ExprPtr> Finish(TokenCursor& c, const Tok& at, std::unique_ptr<T> e,
+                       std::initializer_list<const Expr*> kids) {
   int h = 0;
   for (const Expr* k : kids) {
     if (k) h = std::max(h, k->height);
@@ -60,7 +61,8 @@ Result<ExprPtr> ParsePrimary(TokenCursor& c) {
     }
     case TokKind::kIdent: {
       std::string_view w = t.text;
-      if (IsReserved(w)) return c.ErrorAt(t, "unexpected '" + std::string(w) + "' where a value is expected");
+      if (IsReserved(w))
+        return c.ErrorAt(t, "unexpected '" + std::string(w) + "' where a value is expected");
       auto lit = std::make_unique<LiteralExpr>();
       lit->loc = loc;
       bool is_literal = true;
@@ -109,7 +111,8 @@ Result<ExprPtr> ParseArgs(TokenCursor& c, std::unique_ptr<CallExpr> call) {
       h = std::max(h, arg.value()->height);
       call->args.push_back(std::move(arg).value());
       if (c.AcceptOp(")")) break;
-      if (!c.AcceptOp(",")) return c.ErrorAt(c.Peek(), "expected ',' or ')' in the arguments of a call");
+      if (!c.AcceptOp(","))
+        return c.ErrorAt(c.Peek(), "expected ',' or ')' in the arguments of a call");
     }
   }
   call->height = h + 1;
@@ -141,7 +144,8 @@ Result<ExprPtr> ParsePostfix(TokenCursor& c) {
     auto path = std::make_unique<PathExpr>();
     path->loc = e->loc;
     path->root = Name(e->VarName());
-    while (c.Peek().IsOp(".") && (c.Peek(1).kind == TokKind::kIdent || c.Peek(1).kind == TokKind::kInt)) {
+    while (c.Peek().IsOp(".") &&
+           (c.Peek(1).kind == TokKind::kIdent || c.Peek(1).kind == TokKind::kInt)) {
       c.Next();
       path->members.emplace_back(c.Next().text);
     }
@@ -269,10 +273,14 @@ Result<ExprPtr> ParseMul(TokenCursor& c) {
   while (true) {
     const Tok& t = c.Peek();
     Op op;
-    if (t.IsOp("*")) op = Op::kMul;
-    else if (t.IsOp("/")) op = Op::kDiv;
-    else if (t.IsOp("%")) op = Op::kMod;
-    else return e;
+    if (t.IsOp("*"))
+      op = Op::kMul;
+    else if (t.IsOp("/"))
+      op = Op::kDiv;
+    else if (t.IsOp("%"))
+      op = Op::kMod;
+    else
+      return e;
     c.Next();
     auto right = ParseUnary(c);
     if (!right) return right;
@@ -289,9 +297,12 @@ Result<ExprPtr> ParseAdd(TokenCursor& c) {
   while (true) {
     const Tok& t = c.Peek();
     Op op;
-    if (t.IsOp("+")) op = Op::kAdd;
-    else if (t.IsOp("-")) op = Op::kSub;
-    else return e;
+    if (t.IsOp("+"))
+      op = Op::kAdd;
+    else if (t.IsOp("-"))
+      op = Op::kSub;
+    else
+      return e;
     c.Next();
     auto right = ParseMul(c);
     if (!right) return right;
@@ -308,16 +319,26 @@ Result<ExprPtr> ParseCompare(TokenCursor& c) {
   while (true) {
     const Tok& t = c.Peek();
     Op op;
-    if (t.IsOp("==")) op = Op::kEq;
-    else if (t.IsOp("!=")) op = Op::kNe;
-    else if (t.IsOp("<")) op = Op::kLt;
-    else if (t.IsOp(">")) op = Op::kGt;
-    else if (t.IsOp("<=")) op = Op::kLe;
-    else if (t.IsOp(">=")) op = Op::kGe;
-    else if (t.IsWord("in")) op = Op::kIn;
-    else if (t.IsWord("not") && c.Peek(1).IsWord("in")) op = Op::kNotIn;
-    else if (t.IsWord("is")) op = c.Peek(1).IsWord("not") ? Op::kIsNot : Op::kIs;
-    else return e;
+    if (t.IsOp("=="))
+      op = Op::kEq;
+    else if (t.IsOp("!="))
+      op = Op::kNe;
+    else if (t.IsOp("<"))
+      op = Op::kLt;
+    else if (t.IsOp(">"))
+      op = Op::kGt;
+    else if (t.IsOp("<="))
+      op = Op::kLe;
+    else if (t.IsOp(">="))
+      op = Op::kGe;
+    else if (t.IsWord("in"))
+      op = Op::kIn;
+    else if (t.IsWord("not") && c.Peek(1).IsWord("in"))
+      op = Op::kNotIn;
+    else if (t.IsWord("is"))
+      op = c.Peek(1).IsWord("not") ? Op::kIsNot : Op::kIs;
+    else
+      return e;
     c.Next();
     if (op == Op::kNotIn || op == Op::kIsNot) c.Next();
     auto right = ParseAdd(c);
@@ -378,6 +399,8 @@ Result<ExprPtr> ParseOr(TokenCursor& c) {
 
 }  // namespace
 
-Result<ExprPtr> ParseExpression(TokenCursor& c) { return ParseOr(c); }
+Result<ExprPtr> ParseExpression(TokenCursor& c) {
+  return ParseOr(c);
+}
 
 }  // namespace tmpl

@@ -7,10 +7,18 @@
 namespace tmpl {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsIdentStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsIdentChar(char c) {
+  return IsIdentStart(c) || IsDigit(c);
+}
 
 std::string_view Trim(std::string_view s, size_t& offset) {
   size_t b = 0;
@@ -46,7 +54,8 @@ std::string_view FirstWord(std::string_view s) {
 
 // Finds a closing tag "{% word [arg] %}" (any spacing) from `pos`; npos when missing.
 // `end` gets the offset just past it.
-size_t FindEndTag(std::string_view src, size_t pos, std::string_view word, std::string_view arg, size_t& end) {
+size_t FindEndTag(std::string_view src, size_t pos, std::string_view word, std::string_view arg,
+                  size_t& end) {
   for (size_t at = src.find("{%", pos); at != std::string_view::npos; at = src.find("{%", at + 2)) {
     size_t close = src.find("%}", at + 2);
     if (close == std::string_view::npos) return std::string_view::npos;
@@ -66,7 +75,8 @@ size_t FindEndTag(std::string_view src, size_t pos, std::string_view word, std::
 
 }  // namespace
 
-SourceMap::SourceMap(std::string_view source, const std::string* file) : source_(source), file_(file) {
+SourceMap::SourceMap(std::string_view source, const std::string* file)
+    : source_(source), file_(file) {
   line_starts_.push_back(0);
   for (size_t i = 0; i < source.size(); ++i) {
     if (source[i] == '\n') line_starts_.push_back(i + 1);
@@ -106,7 +116,8 @@ Result<std::vector<RawToken>> LexTemplate(const SourceMap& sm) {
     if (kind == '#') {
       size_t close = src.find("#}", open + 2);
       if (close == std::string_view::npos) {
-        return LocatedError(kSenderLexer, sm.At(open, "{#"), "comment '{#' is not closed with '#}'");
+        return LocatedError(kSenderLexer, sm.At(open, "{#"),
+                            "comment '{#' is not closed with '#}'");
       }
       pos = close + 2;
       continue;
@@ -129,13 +140,15 @@ Result<std::vector<RawToken>> LexTemplate(const SourceMap& sm) {
     if (word == "verbatim" || word == "comment") {
       // Everything up to the matching end tag is kept as text (verbatim) or dropped.
       size_t arg_off = 0;
-      std::string_view arg = word == "verbatim" ? Trim(inner.substr(word.size()), arg_off) : std::string_view();
+      std::string_view arg =
+          word == "verbatim" ? Trim(inner.substr(word.size()), arg_off) : std::string_view();
       std::string end_word = "end" + std::string(word);
       size_t end = 0;
       size_t at = FindEndTag(src, pos, end_word, arg, end);
       if (at == std::string_view::npos) {
-        return LocatedError(kSenderParser, sm.At(inner_off, word),
-                            "'" + std::string(word) + "' tag is not closed with '" + end_word + "'");
+        return LocatedError(
+            kSenderParser, sm.At(inner_off, word),
+            "'" + std::string(word) + "' tag is not closed with '" + end_word + "'");
       }
       if (word == "verbatim") text(pos, at);
       pos = end;
@@ -190,7 +203,8 @@ Result<std::vector<Tok>> LexExpression(std::string_view s, size_t offset, const 
       }
       if (i < s.size() && IsIdentStart(s[i])) {
         while (i < s.size() && IsIdentChar(s[i])) ++i;
-        return fail(start, s.substr(start, i - start), "invalid number '" + std::string(s.substr(start, i - start)) + "'");
+        return fail(start, s.substr(start, i - start),
+                    "invalid number '" + std::string(s.substr(start, i - start)) + "'");
       }
       t.text = s.substr(start, i - start);
       std::string num(t.text);
@@ -232,7 +246,9 @@ Result<std::vector<Tok>> LexExpression(std::string_view s, size_t offset, const 
         }
         value += s[i++];
       }
-      if (!closed) return fail(start, s.substr(start, std::min<size_t>(s.size() - start, 20)), "string literal is not closed");
+      if (!closed)
+        return fail(start, s.substr(start, std::min<size_t>(s.size() - start, 20)),
+                    "string literal is not closed");
       t.kind = TokKind::kString;
       t.text = s.substr(start, i - start);
       t.str = std::move(value);
@@ -255,7 +271,8 @@ Result<std::vector<Tok>> LexExpression(std::string_view s, size_t offset, const 
       ++i;
       matched = true;
     }
-    if (!matched) return fail(start, s.substr(start, 1), "unexpected character '" + std::string(1, c) + "'");
+    if (!matched)
+      return fail(start, s.substr(start, 1), "unexpected character '" + std::string(1, c) + "'");
     out.push_back(std::move(t));
   }
   Tok end;

@@ -54,6 +54,7 @@ struct Tok {
 };
 
 // The tokens of `content` (found at `offset` in the source), closed by a kEnd token.
-Result<std::vector<Tok>> LexExpression(std::string_view content, size_t offset, const SourceMap& sm);
+Result<std::vector<Tok>> LexExpression(std::string_view content, size_t offset,
+                                       const SourceMap& sm);
 
 }  // namespace tmpl

@@ -35,7 +35,9 @@ Error LocatedError(std::string_view sender, const Loc& loc, std::string_view mes
   return Error{std::string(sender), std::move(text)};
 }
 
-bool IsLocated(const Error& e) { return e.message.starts_with(kPrefix); }
+bool IsLocated(const Error& e) {
+  return e.message.starts_with(kPrefix);
+}
 
 Error Locate(Error e, const Loc& loc, std::string_view fallback_sender) {
   if (IsLocated(e)) return e;

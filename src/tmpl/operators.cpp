@@ -8,16 +8,22 @@
 namespace tmpl {
 namespace {
 
-bool IsNumeric(const Value& v) { return v.IsInt() || v.IsDouble() || v.IsBool(); }
+bool IsNumeric(const Value& v) {
+  return v.IsInt() || v.IsDouble() || v.IsBool();
+}
 
-std::int64_t AsInteger(const Value& v) { return v.IsBool() ? (v.AsBool() ? 1 : 0) : v.AsInt(); }
+std::int64_t AsInteger(const Value& v) {
+  return v.IsBool() ? (v.AsBool() ? 1 : 0) : v.AsInt();
+}
 
 double AsReal(const Value& v) {
   if (v.IsDouble()) return v.AsDouble();
   return static_cast<double>(AsInteger(v));
 }
 
-bool BothIntegral(const Value& a, const Value& b) { return !a.IsDouble() && !b.IsDouble(); }
+bool BothIntegral(const Value& a, const Value& b) {
+  return !a.IsDouble() && !b.IsDouble();
+}
 
 // The neutral operand standing in for a missing value: 0, "" or [] after the other side.
 Value Neutral(const Value& other) {
@@ -27,23 +33,32 @@ Value Neutral(const Value& other) {
 }
 
 Error OperandError(std::string_view op, const Value& a, const Value& b) {
-  return Error{"", "unsupported operand types for " + std::string(op) + ": '" + std::string(KindName(a)) +
-                       "' and '" + std::string(KindName(b)) + "'"};
+  return Error{"", "unsupported operand types for " + std::string(op) + ": '" +
+                       std::string(KindName(a)) + "' and '" + std::string(KindName(b)) + "'"};
 }
 
 }  // namespace
 
 std::string_view KindName(const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::kNull: return "null";
-    case Value::Kind::kBool: return "bool";
-    case Value::Kind::kInt: return "int";
-    case Value::Kind::kDouble: return "float";
-    case Value::Kind::kString: return "string";
-    case Value::Kind::kList: return "list";
-    case Value::Kind::kMap: return "map";
-    case Value::Kind::kRecord: return "record";
-    case Value::Kind::kFunction: return "function";
+    case Value::Kind::kNull:
+      return "null";
+    case Value::Kind::kBool:
+      return "bool";
+    case Value::Kind::kInt:
+      return "int";
+    case Value::Kind::kDouble:
+      return "float";
+    case Value::Kind::kString:
+      return "string";
+    case Value::Kind::kList:
+      return "list";
+    case Value::Kind::kMap:
+      return "map";
+    case Value::Kind::kRecord:
+      return "record";
+    case Value::Kind::kFunction:
+      return "function";
   }
   return "value";
 }
@@ -136,14 +151,18 @@ Result<Value> Arithmetic(Op op, const Value& a_in, const Value& b_in) {
           if (r != 0 && ((r < 0) != (y < 0))) r += y;  // Python: the sign of the divisor
           return Value(r);
         }
-        default: break;
+        default:
+          break;
       }
     }
     double x = AsReal(*a), y = AsReal(*b);
     switch (op) {
-      case Op::kAdd: return Value(x + y);
-      case Op::kSub: return Value(x - y);
-      case Op::kMul: return Value(x * y);
+      case Op::kAdd:
+        return Value(x + y);
+      case Op::kSub:
+        return Value(x - y);
+      case Op::kMul:
+        return Value(x * y);
       case Op::kDiv:
         if (y == 0) return Error{"", "division by zero"};
         return Value(x / y);
@@ -153,7 +172,8 @@ Result<Value> Arithmetic(Op op, const Value& a_in, const Value& b_in) {
         if (r != 0 && ((r < 0) != (y < 0))) r += y;
         return Value(r);
       }
-      default: break;
+      default:
+        break;
     }
   }
   if (op == Op::kAdd && a->IsString() && b->IsString()) {

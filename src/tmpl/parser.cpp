@@ -36,7 +36,8 @@ bool IsCloser(std::string_view name) {
 
 }  // namespace
 
-Parser::Parser(TemplateImpl& tpl, TemplateSet& set, const SourceMap& sm, std::vector<RawToken> tokens)
+Parser::Parser(TemplateImpl& tpl, TemplateSet& set, const SourceMap& sm,
+               std::vector<RawToken> tokens)
     : tpl_(tpl), set_(set), sm_(sm), tokens_(std::move(tokens)) {}
 
 Status Parser::ParseAll() {
@@ -46,7 +47,8 @@ Status Parser::ParseAll() {
   return {};
 }
 
-Result<NodeList> Parser::ParseUntil(const TagCall& opening, std::initializer_list<std::string_view> ends,
+Result<NodeList> Parser::ParseUntil(const TagCall& opening,
+                                    std::initializer_list<std::string_view> ends,
                                     std::unique_ptr<TagCall>& end) {
   return Parse(&opening, ends, &end);
 }
@@ -57,8 +59,9 @@ Result<TagCall> Parser::MakeTag(const RawToken& raw) {
   TokenCursor c = Cursor(std::move(toks).value());
   const Tok& name = c.Peek();
   if (name.kind != TokKind::kIdent) {
-    return ErrorAt(sm_.At(raw.offset, raw.text.substr(0, 10)),
-                   name.kind == TokKind::kEnd ? "empty tag '{% %}'" : "a tag must start with its name");
+    return ErrorAt(
+        sm_.At(raw.offset, raw.text.substr(0, 10)),
+        name.kind == TokKind::kEnd ? "empty tag '{% %}'" : "a tag must start with its name");
   }
   TagCall tag{name.text, c.LocOf(name), std::move(c)};
   tag.args.Next();
@@ -68,7 +71,8 @@ Result<TagCall> Parser::MakeTag(const RawToken& raw) {
 Result<NodeList> Parser::Parse(const TagCall* opening, std::initializer_list<std::string_view> ends,
                                std::unique_ptr<TagCall>* end) {
   if (set_.open_tags >= kMaxNesting) {
-    return ErrorAt(opening ? opening->loc : Loc{&tpl_.name, 0, 0, {}}, "tags are nested too deeply");
+    return ErrorAt(opening ? opening->loc : Loc{&tpl_.name, 0, 0, {}},
+                   "tags are nested too deeply");
   }
   ++nesting;
   ++set_.open_tags;
@@ -112,10 +116,11 @@ Result<NodeList> Parser::Parse(const TagCall* opening, std::initializer_list<std
     if (it == Tags().end()) {
       std::string name(call.name);
       if (opening && IsCloser(name)) {
-        return ErrorAt(call.loc, "unexpected '" + name + "' tag inside '" + std::string(opening->name) +
-                                     "'; expected " + Quoted(ends));
+        return ErrorAt(call.loc, "unexpected '" + name + "' tag inside '" +
+                                     std::string(opening->name) + "'; expected " + Quoted(ends));
       }
-      if (IsCloser(name)) return ErrorAt(call.loc, "unexpected '" + name + "' tag without an opening tag");
+      if (IsCloser(name))
+        return ErrorAt(call.loc, "unexpected '" + name + "' tag without an opening tag");
       return ErrorAt(call.loc, "unknown tag '" + name + "'");
     }
     auto node = it->second(*this, call);
@@ -124,7 +129,8 @@ Result<NodeList> Parser::Parse(const TagCall* opening, std::initializer_list<std
     if (node.value()) nodes.push_back(std::move(node).value());
   }
   if (opening) {
-    return ErrorAt(opening->loc, "'" + std::string(opening->name) + "' tag is not closed; expected " + Quoted(ends));
+    return ErrorAt(opening->loc, "'" + std::string(opening->name) +
+                                     "' tag is not closed; expected " + Quoted(ends));
   }
   return nodes;
 }

@@ -71,14 +71,14 @@ class Parser {
 
 // The tag table, filled by each family of tags.
 using TagTable = std::unordered_map<std::string_view, TagParser>;
-void RegisterControlTags(TagTable& t);   // if, ifequal, ifnotequal, ifchanged
-void RegisterLoopTags(TagTable& t);      // for, cycle, resetcycle
-void RegisterScopeTags(TagTable& t);     // with, set, autoescape, filter, spaceless
-void RegisterInheritTags(TagTable& t);   // block, extends, include
-void RegisterMacroTags(TagTable& t);     // macro, import
-void RegisterOutputTags(TagTable& t);    // firstof, templatetag, widthratio, now, lorem
-void RegisterRegroupTag(TagTable& t);    // regroup
-void RegisterLoremTag(TagTable& t);      // lorem
+void RegisterControlTags(TagTable& t);  // if, ifequal, ifnotequal, ifchanged
+void RegisterLoopTags(TagTable& t);     // for, cycle, resetcycle
+void RegisterScopeTags(TagTable& t);    // with, set, autoescape, filter, spaceless
+void RegisterInheritTags(TagTable& t);  // block, extends, include
+void RegisterMacroTags(TagTable& t);    // macro, import
+void RegisterOutputTags(TagTable& t);   // firstof, templatetag, widthratio, now, lorem
+void RegisterRegroupTag(TagTable& t);   // regroup
+void RegisterLoremTag(TagTable& t);     // lorem
 
 }  // namespace tmpl
 

@@ -26,14 +26,22 @@ struct ForNode : Node {
     size_t n = 0;
     std::vector<std::string> chars;
     switch (seq.kind()) {
-      case Value::Kind::kList: n = seq.AsList().size(); break;
-      case Value::Kind::kMap: n = seq.AsMap().size(); break;
-      case Value::Kind::kString: n = CountChars(seq.AsString()); break;
-      default: break;
+      case Value::Kind::kList:
+        n = seq.AsList().size();
+        break;
+      case Value::Kind::kMap:
+        n = seq.AsMap().size();
+        break;
+      case Value::Kind::kString:
+        n = CountChars(seq.AsString());
+        break;
+      default:
+        break;
     }
     if (n == 0) return RenderNodes(empty, st, out);
     if (seq.IsMap() && vars.size() > 2) {
-      return st.Fail(loc, "need at most 2 names to loop over a map; got " + std::to_string(vars.size()));
+      return st.Fail(loc,
+                     "need at most 2 names to loop over a map; got " + std::to_string(vars.size()));
     }
     auto loop = std::make_shared<LoopRecord>();
     loop->length = static_cast<std::int64_t>(n);
@@ -104,9 +112,11 @@ struct ForNode : Node {
       }
       return true;
     }
-    size_t got = e.IsList() ? e.AsList().size() : e.IsRecord() ? e.AsRecord().FieldNames().size() : 1;
-    return st.Fail(loc, "need " + std::to_string(vars.size()) + " values to unpack in for loop; got " +
-                            std::to_string(got));
+    size_t got = e.IsList()     ? e.AsList().size()
+                 : e.IsRecord() ? e.AsRecord().FieldNames().size()
+                                : 1;
+    return st.Fail(loc, "need " + std::to_string(vars.size()) +
+                            " values to unpack in for loop; got " + std::to_string(got));
   }
 };
 
@@ -194,7 +204,8 @@ Result<NodePtr> ParseCycle(Parser& p, TagCall& tag) {
     node->values.push_back(std::move(e).value());
   }
   if (c.AcceptWord("as")) {
-    if (c.Peek().kind != TokKind::kIdent) return c.ErrorAt(c.Peek(), "'cycle ... as' expects a name");
+    if (c.Peek().kind != TokKind::kIdent)
+      return c.ErrorAt(c.Peek(), "'cycle ... as' expects a name");
     node->as = Name(c.Next().text);
     node->silent = c.AcceptWord("silent");
     if (Status s = c.ExpectEnd("'cycle' tag"); !s) return s.error();

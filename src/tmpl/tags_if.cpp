@@ -26,7 +26,8 @@ struct IfNode : Node {
 };
 
 Result<ExprPtr> WholeExpression(TagCall& tag) {
-  if (tag.args.AtEnd()) return tag.args.ErrorAt(tag.args.Peek(), "'" + std::string(tag.name) + "' needs a condition");
+  if (tag.args.AtEnd())
+    return tag.args.ErrorAt(tag.args.Peek(), "'" + std::string(tag.name) + "' needs a condition");
   auto e = ParseExpression(tag.args);
   if (!e) return e;
   if (Status s = tag.args.ExpectEnd("'" + std::string(tag.name) + "' tag"); !s) return s.error();
@@ -86,7 +87,8 @@ Result<NodePtr> ParseIfEqual(Parser& p, TagCall& tag) {
   node->negate = tag.name == "ifnotequal";
   std::string end_name = "end" + std::string(tag.name);
   for (ExprPtr* slot : {&node->left, &node->right}) {
-    if (tag.args.AtEnd()) return p.ErrorAt(tag.loc, "'" + std::string(tag.name) + "' takes two arguments");
+    if (tag.args.AtEnd())
+      return p.ErrorAt(tag.loc, "'" + std::string(tag.name) + "' takes two arguments");
     auto e = ParseFiltered(tag.args);
     if (!e) return e.error();
     *slot = std::move(e).value();

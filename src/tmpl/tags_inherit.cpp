@@ -45,7 +45,8 @@ namespace {
 Result<NodePtr> ParseBlock(Parser& p, TagCall& tag) {
   TokenCursor& c = tag.args;
   const Tok& name = c.Peek();
-  if (name.kind != TokKind::kIdent && name.kind != TokKind::kInt) return c.ErrorAt(name, "'block' expects a name");
+  if (name.kind != TokKind::kIdent && name.kind != TokKind::kInt)
+    return c.ErrorAt(name, "'block' expects a name");
   auto node = std::make_unique<BlockNode>();
   node->name = std::string(name.text);
   c.Next();
@@ -63,8 +64,8 @@ Result<NodePtr> ParseBlock(Parser& p, TagCall& tag) {
   if (!end->args.AtEnd()) {
     const Tok& end_name = end->args.Peek();
     if (end_name.text != node->name) {
-      return end->args.ErrorAt(end_name, "'endblock " + std::string(end_name.text) + "' closes block '" +
-                                             node->name + "'");
+      return end->args.ErrorAt(end_name, "'endblock " + std::string(end_name.text) +
+                                             "' closes block '" + node->name + "'");
     }
     end->args.Next();
     if (Status s = end->args.ExpectEnd("'endblock' tag"); !s) return s.error();
@@ -74,10 +75,12 @@ Result<NodePtr> ParseBlock(Parser& p, TagCall& tag) {
 
 Result<NodePtr> ParseExtends(Parser& p, TagCall& tag) {
   TokenCursor& c = tag.args;
-  if (p.seen_non_text || p.nesting > 1) return p.ErrorAt(tag.loc, "'extends' must be the first tag in the template");
+  if (p.seen_non_text || p.nesting > 1)
+    return p.ErrorAt(tag.loc, "'extends' must be the first tag in the template");
   if (p.tpl().parent) return p.ErrorAt(tag.loc, "'extends' may appear only once");
   const Tok& name = c.Peek();
-  if (name.kind != TokKind::kString) return c.ErrorAt(name, "'extends' expects a quoted template name");
+  if (name.kind != TokKind::kString)
+    return c.ErrorAt(name, "'extends' expects a quoted template name");
   std::string path = ResolveName(p.tpl().dir, name.str);
   Loc at = c.LocOf(name);
   c.Next();
@@ -112,7 +115,8 @@ struct IncludeNode : Node {
       if (!name) return false;
       if (!name->IsString() || name->AsString().empty()) {
         if (if_exists) return true;
-        return st.Fail(loc, "'include' expects a template name, got " + std::string(KindName(*name)));
+        return st.Fail(loc,
+                       "'include' expects a template name, got " + std::string(KindName(*name)));
       }
       std::string path = ResolveName(dir, name->AsString());
       std::error_code ec;
@@ -150,7 +154,8 @@ Result<NodePtr> ParseInclude(Parser& p, TagCall& tag) {
   const Tok& name = c.Peek();
   std::string literal;
   Loc name_loc = c.LocOf(name);
-  if (name.kind == TokKind::kString && (c.Peek(1).kind == TokKind::kIdent || c.Peek(1).kind == TokKind::kEnd)) {
+  if (name.kind == TokKind::kString &&
+      (c.Peek(1).kind == TokKind::kIdent || c.Peek(1).kind == TokKind::kEnd)) {
     literal = name.str;
     c.Next();
   } else {
@@ -166,9 +171,11 @@ Result<NodePtr> ParseInclude(Parser& p, TagCall& tag) {
     } else if (c.AcceptWord("with")) {
       size_t before = node->values.size();
       if (Status s = ParseWithAssignments(c, node->values); !s) return s.error();
-      if (node->values.size() == before) return c.ErrorAt(c.Peek(), "'include ... with' expects name=value");
+      if (node->values.size() == before)
+        return c.ErrorAt(c.Peek(), "'include ... with' expects name=value");
     } else {
-      return c.ErrorAt(c.Peek(), "unexpected '" + std::string(c.Peek().text) + "' in 'include' tag");
+      return c.ErrorAt(c.Peek(),
+                       "unexpected '" + std::string(c.Peek().text) + "' in 'include' tag");
     }
   }
   if (!node->dynamic_name) {

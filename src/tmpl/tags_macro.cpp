@@ -20,7 +20,8 @@ struct MacroNode : Node {
                                " arguments, got " + std::to_string(args.size())};
     }
     if (st.depth >= kMaxRenderDepth) {
-      return Error{sender, "macro calls nest too deeply (more than " + std::to_string(kMaxRenderDepth) + ")"};
+      return Error{sender, "macro calls nest too deeply (more than " +
+                               std::to_string(kMaxRenderDepth) + ")"};
     }
     std::vector<Value> values(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
@@ -54,10 +55,11 @@ void BindMacros(const TemplateImpl& t, RenderState& st) {
   for (const auto& [name, macro] : t.macros) {
     const MacroNode* m = macro;
     st.Bind(name, Value(Function([m, session](std::span<const Value> args) -> Result<Value> {
-      std::shared_ptr<RenderState*> s = session.lock();
-      if (!s) return Error{"macro", "a macro was called after its template finished executing"};
-      return m->Call(**s, args);
-    })));
+              std::shared_ptr<RenderState*> s = session.lock();
+              if (!s)
+                return Error{"macro", "a macro was called after its template finished executing"};
+              return m->Call(**s, args);
+            })));
   }
 }
 
@@ -93,12 +95,14 @@ Result<NodePtr> ParseMacro(Parser& p, TagCall& tag) {
       }
       node->params.emplace_back(std::move(pname), std::move(def));
       if (c.AcceptOp(")")) break;
-      if (!c.AcceptOp(",")) return c.ErrorAt(c.Peek(), "expected ',' or ')' in the arguments of a macro");
+      if (!c.AcceptOp(","))
+        return c.ErrorAt(c.Peek(), "expected ',' or ')' in the arguments of a macro");
     }
   }
   c.AcceptWord("export");  // every macro can be imported; the word is accepted for old templates
   if (Status s = c.ExpectEnd("'macro' tag"); !s) return s.error();
-  if (HasMacro(p.tpl(), node->name)) return c.ErrorAt(name, "macro '" + node->name + "' is defined twice");
+  if (HasMacro(p.tpl(), node->name))
+    return c.ErrorAt(name, "macro '" + node->name + "' is defined twice");
   p.tpl().macros.emplace_back(Name(node->name), node.get());
   std::unique_ptr<TagCall> end;
   auto body = p.ParseUntil(tag, {"endmacro"}, end);
@@ -111,7 +115,8 @@ Result<NodePtr> ParseMacro(Parser& p, TagCall& tag) {
 Result<NodePtr> ParseImport(Parser& p, TagCall& tag) {
   TokenCursor& c = tag.args;
   const Tok& file = c.Peek();
-  if (file.kind != TokKind::kString) return c.ErrorAt(file, "'import' expects a quoted template name");
+  if (file.kind != TokKind::kString)
+    return c.ErrorAt(file, "'import' expects a quoted template name");
   std::string path = ResolveName(p.tpl().dir, file.str);
   Loc at = c.LocOf(file);
   c.Next();
@@ -127,10 +132,12 @@ Result<NodePtr> ParseImport(Parser& p, TagCall& tag) {
     for (const auto& [n, m] : from.macros) {
       if (n.view() == name.text) macro = m;
     }
-    if (!macro) return c.ErrorAt(name, "macro '" + std::string(name.text) + "' not found in '" + path + "'");
+    if (!macro)
+      return c.ErrorAt(name, "macro '" + std::string(name.text) + "' not found in '" + path + "'");
     std::string alias(name.text);
     if (c.AcceptWord("as")) {
-      if (c.Peek().kind != TokKind::kIdent) return c.ErrorAt(c.Peek(), "'import ... as' expects a name");
+      if (c.Peek().kind != TokKind::kIdent)
+        return c.ErrorAt(c.Peek(), "'import ... as' expects a name");
       alias = std::string(c.Next().text);
     }
     if (HasMacro(p.tpl(), alias)) return c.ErrorAt(name, "macro '" + alias + "' is defined twice");

@@ -22,7 +22,8 @@ bool Emit(RenderState& st, std::string& out, Name as, Value v) {
 // "as name" at the end of a tag's arguments.
 Status ParseAs(TokenCursor& c, Name& as, std::string_view tag) {
   if (c.AcceptWord("as")) {
-    if (c.Peek().kind != TokKind::kIdent) return c.ErrorAt(c.Peek(), "'" + std::string(tag) + " ... as' expects a name");
+    if (c.Peek().kind != TokKind::kIdent)
+      return c.ErrorAt(c.Peek(), "'" + std::string(tag) + " ... as' expects a name");
     as = Name(c.Next().text);
   }
   return c.ExpectEnd("'" + std::string(tag) + "' tag");
@@ -56,8 +57,8 @@ Result<NodePtr> ParseFirstOf(Parser& p, TagCall& tag) {
 
 Result<NodePtr> ParseTemplateTag(Parser& p, TagCall& tag) {
   static const std::pair<std::string_view, std::string_view> kNames[] = {
-      {"openblock", "{%"},     {"closeblock", "%}"}, {"openvariable", "{{"}, {"closevariable", "}}"},
-      {"openbrace", "{"},      {"closebrace", "}"},  {"opencomment", "{#"},  {"closecomment", "#}"},
+      {"openblock", "{%"}, {"closeblock", "%}"}, {"openvariable", "{{"}, {"closevariable", "}}"},
+      {"openbrace", "{"},  {"closebrace", "}"},  {"opencomment", "{#"},  {"closecomment", "#}"},
   };
   TokenCursor& c = tag.args;
   const Tok& name = c.Peek();
@@ -68,16 +69,24 @@ Result<NodePtr> ParseTemplateTag(Parser& p, TagCall& tag) {
       return NodePtr(std::make_unique<TextNode>(text));
     }
   }
-  return c.ErrorAt(name, "'templatetag' expects one of openblock, closeblock, openvariable, closevariable, "
-                         "openbrace, closebrace, opencomment, closecomment");
+  return c.ErrorAt(
+      name,
+      "'templatetag' expects one of openblock, closeblock, openvariable, closevariable, "
+      "openbrace, closebrace, opencomment, closecomment");
 }
 
 // Python's float() of a template value; false when it has none.
 bool ToFloat(const Value& v, double& out) {
   switch (v.kind()) {
-    case Value::Kind::kInt: out = static_cast<double>(v.AsInt()); return true;
-    case Value::Kind::kDouble: out = v.AsDouble(); return true;
-    case Value::Kind::kBool: out = v.AsBool() ? 1 : 0; return true;
+    case Value::Kind::kInt:
+      out = static_cast<double>(v.AsInt());
+      return true;
+    case Value::Kind::kDouble:
+      out = v.AsDouble();
+      return true;
+    case Value::Kind::kBool:
+      out = v.AsBool() ? 1 : 0;
+      return true;
     case Value::Kind::kString: {
       std::string s = v.AsString();
       const char* b = s.c_str();
@@ -87,15 +96,20 @@ bool ToFloat(const Value& v, double& out) {
       while (*e == ' ' || *e == '\t' || *e == '\n') ++e;
       return *e == '\0';
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
 // Python's int(): integers, truncated floats, texts holding an integer.
 bool ToInt(const Value& v, std::int64_t& out) {
   switch (v.kind()) {
-    case Value::Kind::kInt: out = v.AsInt(); return true;
-    case Value::Kind::kBool: out = v.AsBool() ? 1 : 0; return true;
+    case Value::Kind::kInt:
+      out = v.AsInt();
+      return true;
+    case Value::Kind::kBool:
+      out = v.AsBool() ? 1 : 0;
+      return true;
     case Value::Kind::kDouble:
       if (!std::isfinite(v.AsDouble()) || std::fabs(v.AsDouble()) >= 9.2e18) return false;
       out = static_cast<std::int64_t>(v.AsDouble());
@@ -110,7 +124,8 @@ bool ToInt(const Value& v, std::int64_t& out) {
       while (*e == ' ') ++e;
       return *e == '\0';
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -120,7 +135,8 @@ struct WidthRatioNode : Node {
   Loc loc;
   bool Render(RenderState& st, std::string& out) const override {
     Value v, m, w;
-    if (!EvalOwned(*value, st, v) || !EvalOwned(*max_value, st, m) || !EvalOwned(*max_width, st, w)) return false;
+    if (!EvalOwned(*value, st, v) || !EvalOwned(*max_value, st, m) || !EvalOwned(*max_width, st, w))
+      return false;
     if (w.IsNull()) return Emit(st, out, as, Value(std::string()));
     std::int64_t width = 0;
     if (!ToInt(w, width)) return st.Fail(loc, "widthratio final argument must be a number");
@@ -148,7 +164,8 @@ Result<NodePtr> ParseWidthRatio(Parser& p, TagCall& tag) {
   node->loc = tag.loc;
   TokenCursor& c = tag.args;
   for (ExprPtr* slot : {&node->value, &node->max_value, &node->max_width}) {
-    if (c.AtEnd() || c.Peek().IsWord("as")) return p.ErrorAt(tag.loc, "'widthratio' takes three arguments");
+    if (c.AtEnd() || c.Peek().IsWord("as"))
+      return p.ErrorAt(tag.loc, "'widthratio' takes three arguments");
     auto e = ParseFiltered(c);
     if (!e) return e.error();
     *slot = std::move(e).value();
@@ -171,7 +188,8 @@ struct NowNode : Node {
 
 Result<NodePtr> ParseNow(Parser& p, TagCall& tag) {
   TokenCursor& c = tag.args;
-  if (c.Peek().kind != TokKind::kString) return c.ErrorAt(c.Peek(), "'now' expects a quoted format");
+  if (c.Peek().kind != TokKind::kString)
+    return c.ErrorAt(c.Peek(), "'now' expects a quoted format");
   auto node = std::make_unique<NowNode>();
   node->format = c.Next().str;
   if (Status s = ParseAs(c, node->as, "now"); !s) return s.error();

@@ -48,7 +48,8 @@ struct RegroupNode : Node {
           break;
         }
         if (have && !ValuesEqual(k, current_key)) {
-          groups.emplace_back(RecordPtr(std::make_shared<GroupRecord>(std::move(current_key), Value(std::move(current)))));
+          groups.emplace_back(RecordPtr(
+              std::make_shared<GroupRecord>(std::move(current_key), Value(std::move(current)))));
           current = List();
         }
         current_key = std::move(k);
@@ -56,7 +57,8 @@ struct RegroupNode : Node {
         have = true;
       }
       if (ok && have) {
-        groups.emplace_back(RecordPtr(std::make_shared<GroupRecord>(std::move(current_key), Value(std::move(current)))));
+        groups.emplace_back(RecordPtr(
+            std::make_shared<GroupRecord>(std::move(current_key), Value(std::move(current)))));
       }
       st.PopFrame();
       if (!ok) return false;
@@ -77,10 +79,12 @@ Result<NodePtr> ParseRegroup(Parser& p, TagCall& tag) {
   if (!c.AcceptWord("by")) return c.ErrorAt(c.Peek(), "'regroup' expects 'by' after the list");
   size_t by_start = c.pos();
   size_t as_pos = by_start;
-  while (!c.Peek(as_pos - c.pos()).Is(TokKind::kEnd, "") && !c.Peek(as_pos - c.pos()).IsWord("as")) ++as_pos;
+  while (!c.Peek(as_pos - c.pos()).Is(TokKind::kEnd, "") && !c.Peek(as_pos - c.pos()).IsWord("as"))
+    ++as_pos;
   const Tok& as_tok = c.Peek(as_pos - c.pos());
   const Tok& name = c.Peek(as_pos - c.pos() + 1);
-  if (!as_tok.IsWord("as") || name.kind != TokKind::kIdent || c.Peek(as_pos - c.pos() + 2).kind != TokKind::kEnd) {
+  if (!as_tok.IsWord("as") || name.kind != TokKind::kIdent ||
+      c.Peek(as_pos - c.pos() + 2).kind != TokKind::kEnd) {
     return c.ErrorAt(as_tok, "'regroup' expects 'as name' at the end");
   }
   if (as_pos == by_start) return c.ErrorAt(as_tok, "'regroup' expects an attribute after 'by'");
@@ -109,6 +113,8 @@ Result<NodePtr> ParseRegroup(Parser& p, TagCall& tag) {
 
 }  // namespace
 
-void RegisterRegroupTag(TagTable& t) { t["regroup"] = ParseRegroup; }
+void RegisterRegroupTag(TagTable& t) {
+  t["regroup"] = ParseRegroup;
+}
 
 }  // namespace tmpl

@@ -140,7 +140,8 @@ Result<NodePtr> ParseFilterTag(Parser& p, TagCall& tag) {
   for (size_t i = 0; !c.Peek(i).Is(TokKind::kEnd, ""); ++i) {
     const Tok& t = c.Peek(i);
     if ((t.IsWord("escape") || t.IsWord("safe")) && (i == 0 || c.Peek(i - 1).IsOp("|"))) {
-      return c.ErrorAt(t, "'filter " + std::string(t.text) + "' is not permitted; use the 'autoescape' tag instead");
+      return c.ErrorAt(t, "'filter " + std::string(t.text) +
+                              "' is not permitted; use the 'autoescape' tag instead");
     }
   }
   auto input = std::make_unique<VarExpr>();
@@ -158,7 +159,9 @@ Result<NodePtr> ParseFilterTag(Parser& p, TagCall& tag) {
   return NodePtr(std::move(node));
 }
 
-bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsHtmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 struct SpacelessNode : Node {
   NodeList body;

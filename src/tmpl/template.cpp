@@ -18,7 +18,8 @@ constexpr size_t kMaxLoadDepth = 64;
 bool IsIdentifier(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -54,7 +55,9 @@ std::string DirOf(const std::string& path) {
 
 Template::Template(std::unique_ptr<TemplateImpl> impl) : impl_(std::move(impl)) {}
 Template::~Template() = default;
-const std::string& Template::name() const { return impl_->name; }
+const std::string& Template::name() const {
+  return impl_->name;
+}
 
 std::string ResolveName(const std::string& dir, std::string_view name) {
   if (name.starts_with('/') || dir.empty()) return std::string(name);
@@ -68,8 +71,9 @@ Result<const Template*> TemplateSet::Load(const std::string& path, const Loc& fr
     return it->second.get();
   }
   if (parsing_.size() >= kMaxLoadDepth) {
-    return LocatedError(kSenderLoader, from, "templates nest too deeply (more than " +
-                                                 std::to_string(kMaxLoadDepth) + " files)");
+    return LocatedError(
+        kSenderLoader, from,
+        "templates nest too deeply (more than " + std::to_string(kMaxLoadDepth) + " files)");
   }
   std::string source, error;
   if (!ReadFile(path, source, error)) {
@@ -90,7 +94,8 @@ bool TemplateSet::InProgress(const Template* t) const {
   return false;
 }
 
-Result<const Template*> TemplateSet::Parse(std::string key, std::string name, std::string dir, std::string source) {
+Result<const Template*> TemplateSet::Parse(std::string key, std::string name, std::string dir,
+                                           std::string source) {
   auto impl = std::make_unique<TemplateImpl>();
   impl->name = std::move(name);
   impl->dir = std::move(dir);
@@ -136,16 +141,18 @@ Status ParseTemplate(TemplateImpl& impl, TemplateSet& set) {
 
 bool RenderTemplate(const TemplateImpl& t, RenderState& st, std::string& out) {
   if (st.depth >= kMaxRenderDepth) {
-    return st.Fail(LocatedError(kSenderExecution, Loc{&t.name, 0, 0, {}}, "templates nest too deeply (more than " +
-                                                                   std::to_string(kMaxRenderDepth) +
-                                                                   " includes, macro calls or blocks)"));
+    return st.Fail(LocatedError(kSenderExecution, Loc{&t.name, 0, 0, {}},
+                                "templates nest too deeply (more than " +
+                                    std::to_string(kMaxRenderDepth) +
+                                    " includes, macro calls or blocks)"));
   }
   ++st.depth;
   const BlockTable* saved_blocks = st.blocks;
   st.blocks = t.parent ? &t.blocks : nullptr;
   st.PushFrame();
   std::vector<const TemplateImpl*> chain;
-  for (const TemplateImpl* p = &t; p; p = p->parent ? &p->parent->impl() : nullptr) chain.push_back(p);
+  for (const TemplateImpl* p = &t; p; p = p->parent ? &p->parent->impl() : nullptr)
+    chain.push_back(p);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) BindMacros(**it, st);
   bool ok = RenderNodes(t.root->nodes, st, out);
   st.PopFrame();
@@ -176,14 +183,17 @@ Status ExecuteTo(const Template& t, const Map& context, std::string& out) {
   const TemplateImpl& impl = t.impl();
   for (const auto& [name, value] : context) {
     if (!IsIdentifier(name)) {
-      return LocatedError(kSenderExecution, Loc{&impl.name, 0, 0, {}},
-                          "context name '" + name + "' is not an identifier (ASCII letters, digits and '_')");
+      return LocatedError(
+          kSenderExecution, Loc{&impl.name, 0, 0, {}},
+          "context name '" + name + "' is not an identifier (ASCII letters, digits and '_')");
     }
   }
   RenderState st(context);
   if (!RenderTemplate(impl, st, out)) {
     Error e = st.error();
-    if (!IsLocated(e)) e = LocatedError(e.sender.empty() ? kSenderExecution : e.sender, Loc{&impl.name, 0, 0, {}}, e.message);
+    if (!IsLocated(e))
+      e = LocatedError(e.sender.empty() ? kSenderExecution : e.sender, Loc{&impl.name, 0, 0, {}},
+                       e.message);
     return e;
   }
   return {};

@@ -48,7 +48,8 @@ class TemplateSet {
   int open_tags = 0;
 
  private:
-  Result<const Template*> Parse(std::string key, std::string name, std::string dir, std::string source);
+  Result<const Template*> Parse(std::string key, std::string name, std::string dir,
+                                std::string source);
 
   std::map<std::string, std::unique_ptr<Template>> templates_;
   std::vector<const Template*> parsing_;

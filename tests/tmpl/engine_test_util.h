@@ -27,7 +27,9 @@ inline void RegisterTestFilters() {
     (void)r.Add("t_arg", [](const FilterArgs& a) -> Result<Value> {
       return Value(a.input.ToString() + ":" + (a.param ? a.param->ToString() : std::string("-")));
     });
-    (void)r.Add("t_safe", [](const FilterArgs& a) -> Result<Value> { return Value::Safe(a.input.ToString()); });
+    (void)r.Add("t_safe", [](const FilterArgs& a) -> Result<Value> {
+      return Value::Safe(a.input.ToString());
+    });
     (void)r.Add("t_autoescape", [](const FilterArgs& a) -> Result<Value> {
       return Value(a.autoescape ? "on" : "off");
     });
@@ -35,9 +37,10 @@ inline void RegisterTestFilters() {
       return Error{"filter:t_fail", "cannot handle " + a.input.ToString()};
     });
     // Misuses the value API (a text read as an integer): the exception must not escape.
-    (void)r.Add("t_throw", [](const FilterArgs& a) -> Result<Value> { return Value(a.input.AsInt()); });
+    (void)r.Add("t_throw",
+                [](const FilterArgs& a) -> Result<Value> { return Value(a.input.AsInt()); });
     (void)r.Add("t_kind", [](const FilterArgs& a) -> Result<Value> {
-      static constexpr const char* kNames[] = {"null", "bool", "int", "double", "string",
+      static constexpr const char* kNames[] = {"null", "bool", "int",    "double",  "string",
                                                "list", "map",  "record", "function"};
       return Value(kNames[static_cast<int>(a.input.kind())]);
     });
@@ -45,7 +48,8 @@ inline void RegisterTestFilters() {
 }
 
 // The output, or "ERROR: " and the error text.
-inline std::string Render(std::string_view text, const Map& context = {}, std::string name = "test.html") {
+inline std::string Render(std::string_view text, const Map& context = {},
+                          std::string name = "test.html") {
   RegisterTestFilters();
   auto t = ParseString(text, std::move(name));
   if (!t) return "ERROR: " + t.error().message;

@@ -9,47 +9,71 @@ namespace {
 
 TEST(Errors, ParseErrorsPointAtTheToken) {
   const Case cases[] = {
-      {"a\n  {% if x %}b", "[Error (where: parser) in t.html | Line 2 Col 6 near 'if'] 'if' tag is not closed; "
-                           "expected 'elif', 'else', 'endif'"},
-      {"{% for x in y %}{% endif %}", "[Error (where: parser) in t.html | Line 1 Col 20 near 'endif'] unexpected "
-                                      "'endif' tag inside 'for'; expected 'empty', 'endfor'"},
-      {"{% endfor %}", "[Error (where: parser) in t.html | Line 1 Col 4 near 'endfor'] unexpected 'endfor' tag "
-                       "without an opening tag"},
-      {"x {% bogus 1 %}", "[Error (where: parser) in t.html | Line 1 Col 6 near 'bogus'] unknown tag 'bogus'"},
-      {"{{ x|nosuch }}", "[Error (where: parser) in t.html | Line 1 Col 6 near 'nosuch'] filter 'nosuch' does not "
-                         "exist"},
-      {"{{ a b }}", "[Error (where: parser) in t.html | Line 1 Col 6 near 'b'] unexpected 'b' in variable tag"},
+      {"a\n  {% if x %}b",
+       "[Error (where: parser) in t.html | Line 2 Col 6 near 'if'] 'if' tag is not closed; "
+       "expected 'elif', 'else', 'endif'"},
+      {"{% for x in y %}{% endif %}",
+       "[Error (where: parser) in t.html | Line 1 Col 20 near 'endif'] unexpected 'endif' tag "
+       "inside 'for'; expected 'empty', 'endfor'"},
+      {"{% endfor %}",
+       "[Error (where: parser) in t.html | Line 1 Col 4 near 'endfor'] unexpected 'endfor' tag "
+       "without an opening tag"},
+      {"x {% bogus 1 %}",
+       "[Error (where: parser) in t.html | Line 1 Col 6 near 'bogus'] unknown tag 'bogus'"},
+      {"{{ x|nosuch }}",
+       "[Error (where: parser) in t.html | Line 1 Col 6 near 'nosuch'] filter 'nosuch' does not "
+       "exist"},
+      {"{{ a b }}",
+       "[Error (where: parser) in t.html | Line 1 Col 6 near 'b'] unexpected 'b' in variable tag"},
       {"{{ (a }}", "[Error (where: parser) in t.html | Line 1 Col 5 near 'a'] expected ')'"},
-      {"{{ a + }}", "[Error (where: parser) in t.html | Line 1 Col 6 near '+'] a value is missing at the end of the "
-                    "expression"},
-      {"{{ }}", "[Error (where: parser) in t.html | Line 1 Col 4 near '}}'] empty variable tag '{{ }}'"},
-      {"{{ \"abc }}", "[Error (where: lexer) in t.html | Line 1 Col 4 near '\"abc'] string literal is not closed"},
-      {"{{ a $ b }}", "[Error (where: lexer) in t.html | Line 1 Col 6 near '$'] unexpected character '$'"},
-      {"ok {{ x", "[Error (where: lexer) in t.html | Line 1 Col 4 near '{{'] variable tag '{{' is not closed with "
-                  "'}}'"},
-      {"{% if x", "[Error (where: lexer) in t.html | Line 1 Col 1 near '{%'] tag '{%' is not closed with '%}'"},
-      {"{# x", "[Error (where: lexer) in t.html | Line 1 Col 1 near '{#'] comment '{#' is not closed with '#}'"},
-      {"{% verbatim %}x", "[Error (where: parser) in t.html | Line 1 Col 4 near 'verbatim'] 'verbatim' tag is not "
-                          "closed with 'endverbatim'"},
-      {"x{{ x }}{% extends \"a.html\" %}", "[Error (where: parser) in t.html | Line 1 Col 12 near 'extends'] 'extends' "
-                                    "must be the first tag in the template"},
-      {"{% block a %}{% endblock %}{% block a %}{% endblock %}", "[Error (where: parser) in t.html | Line 1 Col "
-                                                                 "31 near 'block'] block 'a' appears more than once"},
-      {"{% block a %}{% endblock b %}", "[Error (where: parser) in t.html | Line 1 Col 26 near 'b'] 'endblock b' "
-                                        "closes block 'a'"},
-      {"{% filter escape %}{% endfilter %}", "[Error (where: parser) in t.html | Line 1 Col 11 near 'escape'] "
-                                             "'filter escape' is not permitted; use the 'autoescape' tag instead"},
-      {"{% import \"x.html\" %}", "[Error (where: loader) in t.html | Line 1 Col 11 near '\"x.html\"'] cannot "
-                                  "read template 'x.html': No such file or directory"},
-      {"{% with %}{% endwith %}", "[Error (where: parser) in t.html | Line 1 Col 4 near 'with'] 'with' expects "
-                                  "at least one name=value"},
-      {"{% cycle %}", "[Error (where: parser) in t.html | Line 1 Col 4 near 'cycle'] 'cycle' needs at least one "
-                      "value"},
-      {"{% resetcycle %}", "[Error (where: parser) in t.html | Line 1 Col 4 near 'resetcycle'] 'resetcycle' "
-                           "without a cycle before it"},
+      {"{{ a + }}",
+       "[Error (where: parser) in t.html | Line 1 Col 6 near '+'] a value is missing at the end "
+       "of the expression"},
+      {"{{ }}",
+       "[Error (where: parser) in t.html | Line 1 Col 4 near '}}'] empty variable tag '{{ }}'"},
+      {"{{ \"abc }}",
+       "[Error (where: lexer) in t.html | Line 1 Col 4 near '\"abc'] string literal is not closed"},
+      {"{{ a $ b }}",
+       "[Error (where: lexer) in t.html | Line 1 Col 6 near '$'] unexpected character '$'"},
+      {"ok {{ x",
+       "[Error (where: lexer) in t.html | Line 1 Col 4 near '{{'] variable tag '{{' is not closed "
+       "with '}}'"},
+      {"{% if x",
+       "[Error (where: lexer) in t.html | Line 1 Col 1 near '{%'] tag '{%' is not closed with "
+       "'%}'"},
+      {"{# x",
+       "[Error (where: lexer) in t.html | Line 1 Col 1 near '{#'] comment '{#' is not closed with "
+       "'#}'"},
+      {"{% verbatim %}x",
+       "[Error (where: parser) in t.html | Line 1 Col 4 near 'verbatim'] 'verbatim' tag is not "
+       "closed with 'endverbatim'"},
+      {"x{{ x }}{% extends \"a.html\" %}",
+       "[Error (where: parser) in t.html | Line 1 Col 12 near 'extends'] 'extends' must be the "
+       "first tag in the template"},
+      {"{% block a %}{% endblock %}{% block a %}{% endblock %}",
+       "[Error (where: parser) in t.html | Line 1 Col 31 near 'block'] block 'a' appears more "
+       "than once"},
+      {"{% block a %}{% endblock b %}",
+       "[Error (where: parser) in t.html | Line 1 Col 26 near 'b'] 'endblock b' closes block 'a'"},
+      {"{% filter escape %}{% endfilter %}",
+       "[Error (where: parser) in t.html | Line 1 Col 11 near 'escape'] 'filter escape' is not "
+       "permitted; use the 'autoescape' tag instead"},
+      {"{% import \"x.html\" %}",
+       "[Error (where: loader) in t.html | Line 1 Col 11 near '\"x.html\"'] cannot read template "
+       "'x.html': No such file or directory"},
+      {"{% with %}{% endwith %}",
+       "[Error (where: parser) in t.html | Line 1 Col 4 near 'with'] 'with' expects at least one "
+       "name=value"},
+      {"{% cycle %}",
+       "[Error (where: parser) in t.html | Line 1 Col 4 near 'cycle'] 'cycle' needs at least one "
+       "value"},
+      {"{% resetcycle %}",
+       "[Error (where: parser) in t.html | Line 1 Col 4 near 'resetcycle'] 'resetcycle' without a "
+       "cycle before it"},
       // Columns count characters, not bytes.
-      {"\xC3\xA9\xC3\xA9{{ ! }}", "[Error (where: parser) in t.html | Line 1 Col 6 near '!'] a value is missing "
-                                  "at the end of the expression"},
+      {"\xC3\xA9\xC3\xA9{{ ! }}",
+       "[Error (where: parser) in t.html | Line 1 Col 6 near '!'] a value is missing at the end "
+       "of the expression"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Render(c.tmpl, {}, "t.html"), "ERROR: " + std::string(c.want)) << c.tmpl;
@@ -66,7 +90,8 @@ TEST(Errors, ExecutionErrorsCarryTheSender) {
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().sender, "filter:t_fail");
   EXPECT_EQ(out.error().message,
-            "[Error (where: filter:t_fail) in templates/base.html | Line 2 Col 6 near 'x'] cannot handle V");
+            "[Error (where: filter:t_fail) in templates/base.html | Line 2 Col 6 near 'x'] cannot "
+            "handle V");
 }
 
 TEST(Errors, ExceptionsOfFiltersAndFunctionsBecomeErrors) {
@@ -75,12 +100,14 @@ TEST(Errors, ExceptionsOfFiltersAndFunctionsBecomeErrors) {
   ctx["f"] = Value(Function([](std::span<const Value> args) -> Result<Value> {
     return Value(std::vector<Value>(args.begin(), args.end()).at(3));
   }));
-  EXPECT_TRUE(Render("{{ s|t_throw }}", ctx, "t.html")
-                  .starts_with("ERROR: [Error (where: filter:t_throw) in t.html | Line 1 Col 4 near 's'] "
-                               "unexpected failure: "));
-  EXPECT_TRUE(Render("{{ f(1) }}", ctx, "t.html")
-                  .starts_with("ERROR: [Error (where: function:f) in t.html | Line 1 Col 4 near 'f'] "
-                               "unexpected failure: "));
+  EXPECT_TRUE(
+      Render("{{ s|t_throw }}", ctx, "t.html")
+          .starts_with("ERROR: [Error (where: filter:t_throw) in t.html | Line 1 Col 4 near 's'] "
+                       "unexpected failure: "));
+  EXPECT_TRUE(
+      Render("{{ f(1) }}", ctx, "t.html")
+          .starts_with("ERROR: [Error (where: function:f) in t.html | Line 1 Col 4 near 'f'] "
+                       "unexpected failure: "));
 }
 
 TEST(Errors, ContextNamesMustBeIdentifiers) {
@@ -94,7 +121,8 @@ TEST(Errors, ContextNamesMustBeIdentifiers) {
     c[bad] = Value(1);
     auto out = Execute(*t.value(), c);
     ASSERT_FALSE(out) << bad;
-    EXPECT_EQ(out.error().message, "[Error (where: execution) in page.html] context name '" + std::string(bad) +
+    EXPECT_EQ(out.error().message, "[Error (where: execution) in page.html] context name '" +
+                                       std::string(bad) +
                                        "' is not an identifier (ASCII letters, digits and '_')");
   }
 }
@@ -119,12 +147,13 @@ TEST(Errors, DeepNestingIsBounded) {
 TEST(Errors, NoCutOfATemplateCrashes) {
   // Every prefix of a template using most of the language parses or fails cleanly.
   const std::string full =
-      "{% block a %}{% for k, v in m.items reversed %}{{ k|t_arg:\"x\" }}"
-      "{% cycle 'a' \"b\" as c silent %}{% ifchanged %}{{ v.0[1] }}{% endifchanged %}{% empty %}e{% endfor %}"
-      "{% with a=1 b=2 %}{{ (a + b) * -3 / 2 % 5 }}{% endwith %}{% set x = f(1, \"2\") %}"
-      "{% macro m(a, b=1) %}{{ a }}{% endmacro %}{{ m(1) }}{# c #}{% verbatim %}{{{% endverbatim %}"
-      "{% regroup l by k|t_upper as g %}{% widthratio a b 100 as w %}{% filter t_upper %}x{% endfilter %}"
-      "{% if a and not b or c in d and e not in f %}{% elif x is not None %}{% else %}{% endif %}{% endblock %}";
+      "{% block a %}{% for k, v in m.items reversed %}{{ k|t_arg:\"x\" }}{% cycle 'a' \"b\" as c "
+      "silent %}{% ifchanged %}{{ v.0[1] }}{% endifchanged %}{% empty %}e{% endfor %}{% with a=1 "
+      "b=2 %}{{ (a + b) * -3 / 2 % 5 }}{% endwith %}{% set x = f(1, \"2\") %}{% macro m(a, b=1) "
+      "%}{{ a }}{% endmacro %}{{ m(1) }}{# c #}{% verbatim %}{{{% endverbatim %}{% regroup l by "
+      "k|t_upper as g %}{% widthratio a b 100 as w %}{% filter t_upper %}x{% endfilter %}{% if a "
+      "and not b or c in d and e not in f %}{% elif x is not None %}{% else %}{% endif %}{% "
+      "endblock %}";
   for (size_t n = 0; n <= full.size(); ++n) {
     std::string out = Render(full.substr(0, n));
     if (out.starts_with("ERROR")) {

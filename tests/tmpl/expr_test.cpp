@@ -57,7 +57,8 @@ TEST(Expressions, LiteralsAndTextForms) {
       {"{{ 42 }} {{ -7 }} {{ 2.5 }} {{ 2.0 }} {{ 1e3 }} {{ 0.1 }}", "42 -7 2.5 2 1000 0.1"},
       {"{{ true }}{{ True }}{{ false }}{{ False }}", "TrueTrueFalseFalse"},
       {"[{{ None }}{{ nil }}{{ missing }}]", "[]"},
-      {R"({{ "a\"b" }} {{ 'it\'s' }} {{ "back\\slash" }} {{ "a\nb" }})", "a\"b it's back\\slash a\\nb"},
+      {R"({{ "a\"b" }} {{ 'it\'s' }} {{ "back\\slash" }} {{ "a\nb" }})",
+       "a\"b it's back\\slash a\\nb"},
       {"{{ list }}", "[1, &#39;a&#39;, 2.5]"},
       // As Django writes numbers: no exponent, however large or small.
       {"{{ 1e-05 }} {{ 1.5e16 }} {{ 1e22 }} {{ -2.5e-7 }} {{ 123456.789 }}",
@@ -79,10 +80,12 @@ TEST(Expressions, AutoescapeOnOutput) {
 TEST(Expressions, Lookups) {
   Check({
       {"{{ user.name }} {{ user[\"name\"] }} {{ user[key] }} {{ user['age'] }}", "ann ann ann 30"},
-      {"{{ list.0 }} {{ list[1] }} {{ list[i] }} {{ list[-1] }} {{ list[i + 1] }}", "1 a a 2.5 2.5"},
+      {"{{ list.0 }} {{ list[1] }} {{ list[i] }} {{ list[-1] }} {{ list[i + 1] }}",
+       "1 a a 2.5 2.5"},
       {"{{ word.1 }}{{ word[-1] }}", "\xC3\xA9o"},
       {"{{ page.Title }} {{ page.Sub.0.Title }} {{ page.Sub[0].Url }}", "Home Blog /blog/"},
-      {"[{{ missing.a.b }}{{ user.nope }}{{ list.9 }}{{ page.Nope }}{{ n.x }}{{ list[\"x\"] }}]", "[]"},
+      {"[{{ missing.a.b }}{{ user.nope }}{{ list.9 }}{{ page.Nope }}{{ n.x }}{{ list[\"x\"] }}]",
+       "[]"},
       {"{{ user.keys }} {{ user.values }}", "[&#39;age&#39;, &#39;name&#39;] [30, &#39;ann&#39;]"},
       {"{% for k, v in user.items %}{{ k }}={{ v }};{% endfor %}", "age=30;name=ann;"},
   });
@@ -95,22 +98,25 @@ TEST(Expressions, Arithmetic) {
       {"{{ 7 % 3 }} {{ -7 % 3 }} {{ 7 % -3 }} {{ 7.5 % 2 }}", "1 2 -2 1.5"},
       {"{{ \"a\" + b }} {{ missing + 1 }} {{ missing + \"x\" }}", "ab 1 x"},
       {"{{ 9223372036854775807 + 1 }}", "9223372036854776000"},  // overflows into a double
-      {"{{ 1 / 0 }}", "ERROR: [Error (where: execution) in test.html | Line 1 Col 6 near '/'] division by zero"},
+      {"{{ 1 / 0 }}",
+       "ERROR: [Error (where: execution) in test.html | Line 1 Col 6 near '/'] division by zero"},
       {"{{ \"a\" - 1 }}",
-       "ERROR: [Error (where: execution) in test.html | Line 1 Col 8 near '-'] unsupported operand types for -: "
-       "'string' and 'int'"},
+       "ERROR: [Error (where: execution) in test.html | Line 1 Col 8 near '-'] unsupported "
+       "operand types for -: 'string' and 'int'"},
   });
 }
 
 TEST(Expressions, ComparisonsAndLogic) {
   Check({
-      {"{{ 1 < 2 }} {{ 2 <= 1 }} {{ 2 >= 2 }} {{ \"a\" < \"b\" }} {{ 3 > 2.5 }}", "True False True True True"},
+      {"{{ 1 < 2 }} {{ 2 <= 1 }} {{ 2 >= 2 }} {{ \"a\" < \"b\" }} {{ 3 > 2.5 }}",
+       "True False True True True"},
       {"{{ 1 == 1.0 }} {{ 1 == \"1\" }} {{ 1 != 2 }} {{ None == missing }} {{ missing < 1 }}",
        "True False True True False"},
       {"{{ 1 in list }} {{ \"x\" not in list }} {{ \"ell\" in \"hello\" }} {{ \"name\" in user }}",
        "True True True True"},
       {"{{ not true }} {{ !false }} {{ true && false }} {{ not 1 == 2 }}", "False True False True"},
-      {"{{ false || \"x\" }} {{ empty or \"default\" }} {{ 0 and 1 }} {{ name and n }}", "x default 0 41"},
+      {"{{ false || \"x\" }} {{ empty or \"default\" }} {{ 0 and 1 }} {{ name and n }}",
+       "x default 0 41"},
       {"{{ x is None }} {{ 1 is not None }} {{ true is True }}", "True True True"},
       {"{{ 1 + 1 == 2 and 2 > 1 or false }}", "True"},
   });
@@ -118,10 +124,13 @@ TEST(Expressions, ComparisonsAndLogic) {
 
 TEST(Expressions, Filters) {
   Check({
-      {"{{ name|t_upper }} {{ \"x\"|t_arg }} {{ \"x\"|t_arg:\"y\" }} {{ \"x\"|t_arg:n }}", "BOB x:- x:y x:41"},
-      {"{{ \"x\"|t_arg:list.0 }} {{ \"x\"|t_arg:-1 }} {{ \"x\"|t_arg:user[key] }}", "x:1 x:-1 x:ann"},
+      {"{{ name|t_upper }} {{ \"x\"|t_arg }} {{ \"x\"|t_arg:\"y\" }} {{ \"x\"|t_arg:n }}",
+       "BOB x:- x:y x:41"},
+      {"{{ \"x\"|t_arg:list.0 }} {{ \"x\"|t_arg:-1 }} {{ \"x\"|t_arg:user[key] }}",
+       "x:1 x:-1 x:ann"},
       {"{{ name|t_upper|t_arg:\"z\" }}", "BOB:z"},
-      {"{{ a + b|t_upper }} {{ (1 + 2)|t_kind }} {{ 2.0|t_kind }} {{ missing|t_kind }}", "aB int double null"},
+      {"{{ a + b|t_upper }} {{ (1 + 2)|t_kind }} {{ 2.0|t_kind }} {{ missing|t_kind }}",
+       "aB int double null"},
       {"{{ 1|t_autoescape }}{% autoescape off %}{{ 1|t_autoescape }}{% endautoescape %}", "onoff"},
   });
 }
@@ -131,9 +140,10 @@ TEST(Expressions, Calls) {
       {"{{ count() }} {{ count(1, \"a\", list) }} {{ count(count(1, 2)) }}", "0 3 1"},
       {"{{ concat(\"a\", 1, 2.5, true) }} {{ obj.twice(21) }}", "a12.5True 42"},
       {"{{ missing_fn() }}",
-       "ERROR: [Error (where: execution) in test.html | Line 1 Col 4 near 'missing_fn'] 'missing_fn' is not a "
-       "function (it is missing)"},
-      {"{{ failing(1) }}", "ERROR: [Error (where: fnRequest) in test.html | Line 1 Col 4 near 'failing'] no network"},
+       "ERROR: [Error (where: execution) in test.html | Line 1 Col 4 near 'missing_fn'] "
+       "'missing_fn' is not a function (it is missing)"},
+      {"{{ failing(1) }}",
+       "ERROR: [Error (where: fnRequest) in test.html | Line 1 Col 4 near 'failing'] no network"},
   });
 }
 
@@ -154,12 +164,23 @@ TEST(Expressions, EscapingAtEveryPosition) {
         std::string want;
         for (char c : text) {
           switch (c) {
-            case '&': want += "&amp;"; break;
-            case '<': want += "&lt;"; break;
-            case '>': want += "&gt;"; break;
-            case '"': want += "&quot;"; break;
-            case '\'': want += "&#39;"; break;
-            default: want += c;
+            case '&':
+              want += "&amp;";
+              break;
+            case '<':
+              want += "&lt;";
+              break;
+            case '>':
+              want += "&gt;";
+              break;
+            case '"':
+              want += "&quot;";
+              break;
+            case '\'':
+              want += "&#39;";
+              break;
+            default:
+              want += c;
           }
         }
         ASSERT_EQ(EscapeHtml(text), want) << text;

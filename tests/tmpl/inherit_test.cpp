@@ -7,7 +7,9 @@
 namespace tmpl::testing {
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(QV_SOURCE_DIR) + "/tests/tmpl/fixtures/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(QV_SOURCE_DIR) + "/tests/tmpl/fixtures/" + name;
+}
 
 Map Context() {
   Map m;
@@ -58,30 +60,35 @@ TEST(Inherit, RecursiveIncludeForATree) {
     return Value(std::move(m));
   };
   Map ctx;
-  ctx["nodes"] = Value(List{node("a", {node("a1", {}), node("a2", {node("a2x", {})})}), node("b", {})});
+  ctx["nodes"] =
+      Value(List{node("a", {node("a1", {}), node("a2", {node("a2x", {})})}), node("b", {})});
   EXPECT_EQ(RenderFile(Fixture("tree.html"), ctx),
             "<ul><li>a<ul><li>a1</li><li>a2<ul><li>a2x</li></ul></li></ul></li><li>b</li></ul>");
 }
 
 TEST(Inherit, ImportedMacros) {
-  EXPECT_EQ(RenderFile(Fixture("uses_macros.html")), "<a href=\"/a\">A</a><li><a href=\"/b\">link</a></li>");
+  EXPECT_EQ(RenderFile(Fixture("uses_macros.html")),
+            "<a href=\"/a\">A</a><li><a href=\"/b\">link</a></li>");
 }
 
 TEST(Inherit, FailuresNameTheInnermostFile) {
   EXPECT_EQ(RenderFile(Fixture("loop_a.html")),
             "ERROR: [Error (where: parser) in " + Fixture("loop_b.html") +
-                " | Line 1 Col 12 near '\"loop_a.html\"'] extends loop: '" + Fixture("loop_a.html") +
-                "' is itself being parsed");
+                " | Line 1 Col 12 near '\"loop_a.html\"'] extends loop: '" +
+                Fixture("loop_a.html") + "' is itself being parsed");
   EXPECT_EQ(RenderFile(Fixture("bad_include.html")),
             "ERROR: [Error (where: loader) in " + Fixture("bad_include.html") +
-                " | Line 2 Col 14 near '\"missing.html\"'] cannot read template '" + Fixture("missing.html") +
-                "': No such file or directory");
-  EXPECT_EQ(RenderFile(Fixture("includes_broken.html")),
-            "ERROR: [Error (where: parser) in " + Fixture("broken.html") +
-                " | Line 2 Col 4 near 'if'] 'if' tag is not closed; expected 'elif', 'else', 'endif'");
-  EXPECT_TRUE(RenderFile(Fixture("self_include.html"))
-                  .starts_with("ERROR: [Error (where: execution) in " + Fixture("self_include.html")));
-  EXPECT_NE(RenderFile(Fixture("self_include.html")).find("templates nest too deeply"), std::string::npos);
+                " | Line 2 Col 14 near '\"missing.html\"'] cannot read template '" +
+                Fixture("missing.html") + "': No such file or directory");
+  EXPECT_EQ(
+      RenderFile(Fixture("includes_broken.html")),
+      "ERROR: [Error (where: parser) in " + Fixture("broken.html") +
+          " | Line 2 Col 4 near 'if'] 'if' tag is not closed; expected 'elif', 'else', 'endif'");
+  EXPECT_TRUE(
+      RenderFile(Fixture("self_include.html"))
+          .starts_with("ERROR: [Error (where: execution) in " + Fixture("self_include.html")));
+  EXPECT_NE(RenderFile(Fixture("self_include.html")).find("templates nest too deeply"),
+            std::string::npos);
   Map ctx;
   ctx["x"] = Value("v");
   EXPECT_EQ(RenderFile(Fixture("filter_error.html"), ctx),

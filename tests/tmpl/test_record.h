@@ -29,7 +29,8 @@ class PageRecord : public Record {
 };
 
 inline Value Page(std::string title, std::string url, List sub = {}) {
-  return Value(RecordPtr(std::make_shared<PageRecord>(std::move(title), std::move(url), std::move(sub))));
+  return Value(
+      RecordPtr(std::make_shared<PageRecord>(std::move(title), std::move(url), std::move(sub))));
 }
 
 }  // namespace tmpl::testing

@@ -1,7 +1,7 @@
 // Renders a table of cases with our engine for run_differential.py.
 // Input (file named by argv[1]): {"filters": [names], "cases": [{"template", "context"}]}.
-// Output (stdout): {"filters": {name: registered}, "results": [{"ok": bool, "text": output or error}]}.
-// Relative names in include and extends count from the working directory.
+// Output (stdout): {"filters": {name: registered}, "results": [{"ok": bool, "text": output or
+// error}]}. Relative names in include and extends count from the working directory.
 #include <simdjson.h>
 
 #include <cstdio>
@@ -24,18 +24,25 @@ tmpl::Value FromJson(simdjson::dom::element e) {
       simdjson::dom::object o = e.get_object();
       if (o.size() == 1) {
         std::string_view safe;
-        if (o["__safe__"].get(safe) == simdjson::SUCCESS) return tmpl::Value::Safe(std::string(safe));
+        if (o["__safe__"].get(safe) == simdjson::SUCCESS)
+          return tmpl::Value::Safe(std::string(safe));
       }
       tmpl::Map m;
       for (auto field : o) m[std::string(field.key)] = FromJson(field.value);
       return tmpl::Value(std::move(m));
     }
-    case simdjson::dom::element_type::INT64: return tmpl::Value(std::int64_t(e.get_int64()));
-    case simdjson::dom::element_type::UINT64: return tmpl::Value(double(std::uint64_t(e.get_uint64())));
-    case simdjson::dom::element_type::DOUBLE: return tmpl::Value(double(e.get_double()));
-    case simdjson::dom::element_type::STRING: return tmpl::Value(std::string(std::string_view(e.get_string())));
-    case simdjson::dom::element_type::BOOL: return tmpl::Value(bool(e.get_bool()));
-    case simdjson::dom::element_type::NULL_VALUE: return tmpl::Value();
+    case simdjson::dom::element_type::INT64:
+      return tmpl::Value(std::int64_t(e.get_int64()));
+    case simdjson::dom::element_type::UINT64:
+      return tmpl::Value(double(std::uint64_t(e.get_uint64())));
+    case simdjson::dom::element_type::DOUBLE:
+      return tmpl::Value(double(e.get_double()));
+    case simdjson::dom::element_type::STRING:
+      return tmpl::Value(std::string(std::string_view(e.get_string())));
+    case simdjson::dom::element_type::BOOL:
+      return tmpl::Value(bool(e.get_bool()));
+    case simdjson::dom::element_type::NULL_VALUE:
+      return tmpl::Value();
   }
   return tmpl::Value();
 }
@@ -44,11 +51,21 @@ std::string Json(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buf[8];
@@ -97,7 +114,8 @@ int main(int argc, char** argv) {
       ok = r.ok();
       result = ok ? r.value() : r.error().message;
     }
-    out += std::string(first ? "" : ", ") + "{\"ok\": " + (ok ? "true" : "false") + ", \"text\": " + Json(result) + "}";
+    out += std::string(first ? "" : ", ") + "{\"ok\": " + (ok ? "true" : "false") +
+           ", \"text\": " + Json(result) + "}";
     first = false;
   }
   out += "]}\n";
