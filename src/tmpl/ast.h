@@ -45,7 +45,6 @@ bool RenderNodes(const NodeList& nodes, RenderState& st, std::string& out);
 // safe; lists, maps and records in their text form, escaped the same way; numbers written
 // out in full as Django does (0.00001, never 1e-05); booleans as True and False.
 inline void WriteValue(const Value& v, bool autoescape, std::string& out);
-void AppendPlainDouble(double d, std::string& out);
 
 // Evaluates `e` into a value the caller owns (a copy when the value lives elsewhere).
 bool EvalOwned(const Expr& e, RenderState& st, Value& out);

@@ -69,45 +69,6 @@ const Value* Keep(const Value* v, const Value& object_tmp, const Value* object, 
 
 }  // namespace
 
-void AppendPlainDouble(double d, std::string& out) {
-  if (std::isnan(d)) {
-    out += "nan";
-    return;
-  }
-  if (std::isinf(d)) {
-    out += d > 0 ? "inf" : "-inf";
-    return;
-  }
-  // The shortest digits that read back as `d`, laid out without an exponent.
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view sci(buf, res.ptr - buf);
-  size_t e_pos = sci.find('e');
-  int exp = 0;
-  std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+'), sci.data() + sci.size(), exp);
-  std::string_view mantissa = sci.substr(0, e_pos);
-  if (mantissa.front() == '-') {
-    out += '-';
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits += c;
-  }
-  if (exp < 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-exp - 1), '0');
-    out += digits;
-  } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
-    out += digits;
-    out.append(static_cast<size_t>(exp) + 1 - digits.size(), '0');
-  } else {
-    out.append(digits, 0, static_cast<size_t>(exp) + 1);
-    out += '.';
-    out.append(digits, static_cast<size_t>(exp) + 1);
-  }
-}
-
 const Value& NullValue() {
   static const Value* null = new Value();
   return *null;

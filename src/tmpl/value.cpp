@@ -28,18 +28,22 @@ bool Value::IsEmpty() const {
   return true;
 }
 
-std::string FormatDouble(double d) {
-  if (std::isnan(d)) return "NaN";
-  if (std::isinf(d)) return d > 0 ? "+Inf" : "-Inf";
-  // Shortest round-trip digits, laid out as Python writes floats: positional for
-  // exponents -4..15 ("1000000", "0.0001"), scientific beyond ("1e+16", "1e-05").
+void AppendPlainDouble(double d, std::string& out) {
+  if (std::isnan(d)) {
+    out += "nan";
+    return;
+  }
+  if (std::isinf(d)) {
+    out += d > 0 ? "inf" : "-inf";
+    return;
+  }
+  // The shortest digits that read back as `d`, laid out without an exponent.
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
   std::string_view sci(buf, res.ptr - buf);
   size_t e_pos = sci.find('e');
-  int exp = std::stoi(std::string(sci.substr(e_pos + 1)));
-  if (exp < -4 || exp >= 16) return std::string(sci);
-  std::string out;
+  int exp = 0;
+  std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+'), sci.data() + sci.size(), exp);
   std::string_view mantissa = sci.substr(0, e_pos);
   if (mantissa.front() == '-') {
     out += '-';
@@ -51,16 +55,30 @@ std::string FormatDouble(double d) {
   }
   if (exp < 0) {
     out += "0.";
-    out.append(-exp - 1, '0');
+    out.append(static_cast<size_t>(-exp - 1), '0');
     out += digits;
   } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
     out += digits;
-    out.append(exp + 1 - digits.size(), '0');
+    out.append(static_cast<size_t>(exp) + 1 - digits.size(), '0');
   } else {
-    out += digits.substr(0, exp + 1);
+    out.append(digits, 0, static_cast<size_t>(exp) + 1);
     out += '.';
-    out += digits.substr(exp + 1);
+    out.append(digits, static_cast<size_t>(exp) + 1);
   }
+}
+
+std::string FormatDouble(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "+Inf" : "-Inf";
+  // Laid out as Python writes floats: positional for exponents -4..15 ("1000000",
+  // "0.0001"), scientific beyond ("1e+16", "1e-05").
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, res.ptr - buf);
+  int exp = std::stoi(std::string(sci.substr(sci.find('e') + 1)));
+  if (exp < -4 || exp >= 16) return std::string(sci);
+  std::string out;
+  AppendPlainDouble(d, out);
   return out;
 }
 

@@ -131,4 +131,8 @@ class Value {
 // Shortest round-trip text of a double; integral values without a fraction ("5", "2.5").
 std::string FormatDouble(double d);
 
+// Appends the shortest round-trip digits of `d` without an exponent ("0.00001",
+// "15000000000000000"); nan and inf as "nan", "inf", "-inf".
+void AppendPlainDouble(double d, std::string& out);
+
 }  // namespace tmpl
