@@ -171,26 +171,4 @@ Value ToValue(const PathConfig& c) {
   return Make(c, "PathConfig", kFields);
 }
 
-Value ToValue(const GlobalConfig& c) {
-  helper::MapString ext;
-  for (const auto& [k, v] : c.Compress.Extensions) ext[k] = Value(v);
-  helper::MapString m{
-      {"Webserver", Value(helper::MapString{{"Type", Value(c.Webserver.Type)}})},
-      {"Assets", Value(helper::MapString{{"Compress", Value(c.Assets.Compress)},
-                                         {"FromPath", Value(c.Assets.FromPath)},
-                                         {"ToPath", Value(c.Assets.ToPath)},
-                                         {"Action", Value(c.Assets.Action)},
-                                         {"FixTemplate", Value(helper::MapString{
-                                                             {"Find", Value(c.Assets.FixTemplate.Find)},
-                                                             {"Replace", Value(c.Assets.FixTemplate.Replace)}})}})},
-      {"OtherFiles", Value(helper::MapString{{"Action", Value(c.OtherFiles.Action)}})},
-      {"Compress", Value(helper::MapString{{"Brotli", Value(c.Compress.Brotli)},
-                                           {"GZIP", Value(c.Compress.GZIP)},
-                                           {"Extensions", Value(std::move(ext))}})},
-      {"Directories", Value(helper::MapString{{"Input", Value(c.Directories.Input)},
-                                              {"Output", Value(c.Directories.Output)}})},
-  };
-  return Value(std::move(m));
-}
-
 }  // namespace quorvel::config

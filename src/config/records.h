@@ -3,7 +3,6 @@
 // null. The record is copied into the value, so later changes to the source don't show.
 #pragma once
 
-#include "config/global_config.h"
 #include "config/path_config.h"
 #include "helper/value.h"
 
@@ -18,7 +17,6 @@ helper::Value ToValue(const FilenameConfig& c);
 helper::Value ToValue(const MarkdownConfig& c);
 helper::Value ToValue(const ImagingConfig& c);
 helper::Value ToValue(const CollectionConfig& c);
-helper::Value ToValue(const GlobalConfig& c);
 
 // An optional record as a value: null when absent.
 template <class R>
