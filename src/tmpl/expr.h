@@ -2,6 +2,7 @@
 // calls of functions, arithmetic, comparisons and logic.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,13 @@
 #include "tmpl/lexer.h"
 
 namespace tmpl {
+
+// Where a member was found the last time an expression looked it up: the maps of one list
+// usually share their keys, so the next lookup tries the same rank first. Only a hint, so
+// relaxed atomic access suffices when a template runs on several threads.
+struct MemberHint {
+  mutable std::atomic<int> rank{-1};
+};
 
 struct LiteralExpr : Expr {
   Value value;
@@ -29,6 +37,9 @@ struct VarExpr : Expr {
 struct PathExpr : Expr {
   Name root;
   std::vector<std::string> members;
+  MemberHint hint;  // for the first member
+  // The loop field a single member names, for forloop.counter and the like.
+  LoopRecord::FieldId loop_field = LoopRecord::FieldId::kNone;
   const Value* Eval(RenderState& st, Value& tmp) const override;
 };
 
@@ -58,7 +69,7 @@ struct FilterExpr : Expr {
   ExprPtr input;
   std::string name;
   std::string sender;  // "filter:name"
-  const Filter* filter = nullptr;
+  const FilterEntry* filter = nullptr;
   ExprPtr arg;  // may be null
   const Value* Eval(RenderState& st, Value& tmp) const override;
 };
@@ -106,7 +117,8 @@ struct BlockSuperExpr : Expr {
 
 // Member lookup as templates see it: map keys (then items/keys/values), record fields,
 // list and string positions. Missing members read as the null value.
-const Value* LookupMember(const Value& object, std::string_view name, Value& tmp);
+const Value* LookupMember(const Value& object, std::string_view name, Value& tmp,
+                          const MemberHint* hint = nullptr);
 const Value* LookupIndex(const Value& object, const Value& key, Value& tmp);
 
 // Operators, shared with tags (ifequal, widthratio).

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <typeinfo>
 
 #include "tmpl/expr.h"
 
@@ -74,37 +75,38 @@ const Value& NullValue() {
   return *null;
 }
 
-const Value* LookupMember(const Value& object, std::string_view name, Value& tmp) {
+namespace {
+
+// Keys of record-like maps are short: compared in place rather than by a library call.
+bool SameKey(const std::string& key, std::string_view name) {
+  if (key.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (key[i] != name[i]) return false;
+  }
+  return true;
+}
+
+// Django falls back from a missing key to the dictionary's methods.
+[[gnu::noinline]] const Value* MapMethod(const Map& m, std::string_view name, Value& tmp) {
+  if (name != "items" && name != "keys" && name != "values") return &NullValue();
+  List l;
+  l.reserve(m.size());
+  for (const auto& [k, v] : m) {
+    if (name == "items")
+      l.emplace_back(List{Value(k), v});
+    else if (name == "keys")
+      l.emplace_back(k);
+    else
+      l.push_back(v);
+  }
+  tmp = Value(std::move(l));
+  return &tmp;
+}
+
+[[gnu::noinline]] const Value* NonMapMember(const Value& object, std::string_view name,
+                                            Value& tmp) {
   std::int64_t index = 0;
   switch (object.kind()) {
-    case Value::Kind::kMap: {
-      const Map& m = object.AsMap();
-      // A few keys (a record-like map) are found faster by equality than by the tree's
-      // ordered comparisons.
-      if (m.size() <= 8) {
-        for (const auto& [k, v] : m) {
-          if (k == name) return &v;
-        }
-      } else if (auto it = m.find(name); it != m.end()) {
-        return &it->second;
-      }
-      // Django falls back from the key to the dictionary's methods.
-      if (name == "items" || name == "keys" || name == "values") {
-        List l;
-        l.reserve(m.size());
-        for (const auto& [k, v] : m) {
-          if (name == "items")
-            l.emplace_back(List{Value(k), v});
-          else if (name == "keys")
-            l.emplace_back(k);
-          else
-            l.push_back(v);
-        }
-        tmp = Value(std::move(l));
-        return &tmp;
-      }
-      return &NullValue();
-    }
     case Value::Kind::kRecord:
       tmp = object.AsRecord().Field(name);
       return &tmp;
@@ -115,6 +117,44 @@ const Value* LookupMember(const Value& object, std::string_view name, Value& tmp
     default:
       return &NullValue();
   }
+}
+
+}  // namespace
+
+const Value* LookupMember(const Value& object, std::string_view name, Value& tmp,
+                          const MemberHint* hint) {
+  if (!object.IsMap()) return NonMapMember(object, name, tmp);
+  const Map& m = object.AsMap();
+  // A few keys (a record-like map) are found faster by equality, which rejects most keys
+  // by their length, than by the tree's ordered comparisons.
+  if (m.size() <= 8) {
+    const int size = static_cast<int>(m.size());
+    if (hint) {
+      // Reach the hinted rank from the nearer end of the map.
+      const int rank = hint->rank.load(std::memory_order_relaxed);
+      if (rank >= 0 && rank < size) {
+        auto it = m.begin();
+        if (rank <= size / 2) {
+          for (int i = 0; i < rank; ++i) ++it;
+        } else {
+          it = m.end();
+          for (int i = size; i > rank; --i) --it;
+        }
+        if (SameKey(it->first, name)) return &it->second;
+      }
+    }
+    int rank = 0;
+    for (const auto& [k, v] : m) {
+      if (SameKey(k, name)) {
+        if (hint) hint->rank.store(rank, std::memory_order_relaxed);
+        return &v;
+      }
+      ++rank;
+    }
+  } else if (auto it = m.find(name); it != m.end()) {
+    return &it->second;
+  }
+  return MapMethod(m, name, tmp);
 }
 
 const Value* LookupIndex(const Value& object, const Value& key, Value& tmp) {
@@ -160,7 +200,16 @@ const Value* PathExpr::Eval(RenderState& st, Value& tmp) const {
   const Value* v = st.Lookup(root);
   if (!v) return &NullValue();
   // A variable outlives the evaluation: its member needs no copy.
-  if (members.size() == 1) return LookupMember(*v, members[0], tmp);
+  if (members.size() == 1) {
+    if (loop_field != LoopRecord::FieldId::kNone && v->IsRecord()) {
+      const Record& r = v->AsRecord();
+      if (typeid(r) == typeid(LoopRecord)) {
+        tmp = static_cast<const LoopRecord&>(r).Get(loop_field);
+        return &tmp;
+      }
+    }
+    return LookupMember(*v, members[0], tmp, &hint);
+  }
   // Deeper, `tmp` keeps a member that had to be made (a record's field) while its own
   // members are looked up.
   for (const std::string& member : members) {
@@ -226,8 +275,17 @@ const Value* FilterExpr::Eval(RenderState& st, Value& tmp) const {
     param = arg->Eval(st, arg_tmp);
     if (!param) return nullptr;
   }
-  if (!*filter) return st.Fail(LocatedError(sender, loc, "filter has no function")), nullptr;
-  Result<Value> r = Guarded([&] { return (*filter)(FilterArgs{*in, param, st.autoescape}); });
+  const FilterArgs args{*in, param, st.autoescape};
+  if (filter->pick) {
+    if (const Value* picked = filter->pick(args)) {
+      // An operand made for this evaluation moves on; any other outlives it.
+      if (picked != &input_tmp && picked != &arg_tmp) return picked;
+      tmp = std::move(picked == &input_tmp ? input_tmp : arg_tmp);
+      return &tmp;
+    }
+  }
+  if (!filter->fn) return st.Fail(LocatedError(sender, loc, "filter has no function")), nullptr;
+  Result<Value> r = Guarded([&] { return filter->fn(args); });
   if (!r) return st.Fail(Locate(r.error(), loc, sender)), nullptr;
   tmp = std::move(r).value();
   return &tmp;

@@ -149,6 +149,7 @@ Result<ExprPtr> ParsePostfix(TokenCursor& c) {
       c.Next();
       path->members.emplace_back(c.Next().text);
     }
+    if (path->members.size() == 1) path->loop_field = LoopRecord::IdOf(path->members[0]);
     path->height = static_cast<int>(path->members.size()) + 1;
     if (path->height > kMaxHeight) return c.ErrorAt(c.Peek(), "expression is nested too deeply");
     e = std::move(path);
@@ -205,7 +206,7 @@ Result<ExprPtr> ParseFilterChain(TokenCursor& c, ExprPtr input, bool bare_first)
     bare_first = false;
     const Tok& name = c.Peek();
     if (name.kind != TokKind::kIdent) return c.ErrorAt(name, "expected a filter name after '|'");
-    const Filter* f = Filters().Find(name.text);
+    const FilterEntry* f = Filters().Find(name.text);
     if (!f) return c.ErrorAt(name, "filter '" + std::string(name.text) + "' does not exist");
     auto fe = std::make_unique<FilterExpr>();
     fe->loc = e->loc;

@@ -4,11 +4,11 @@
 
 namespace tmpl {
 
-Status FilterRegistry::Add(std::string_view name, Filter filter) {
+Status FilterRegistry::Add(std::string_view name, Filter filter, Picker pick) {
   if (filters_.contains(name)) {
     return MakeError("filter registry", fmt::format("filter with name '{}' is already registered", name));
   }
-  filters_.emplace(std::string(name), std::move(filter));
+  filters_.emplace(std::string(name), FilterEntry{std::move(filter), pick});
   return {};
 }
 
@@ -17,11 +17,11 @@ Status FilterRegistry::Replace(std::string_view name, Filter filter) {
   if (it == filters_.end()) {
     return MakeError("filter registry", fmt::format("filter with name '{}' does not exist", name));
   }
-  it->second = std::move(filter);
+  it->second = FilterEntry{std::move(filter), nullptr};
   return {};
 }
 
-const Filter* FilterRegistry::Find(std::string_view name) const {
+const FilterEntry* FilterRegistry::Find(std::string_view name) const {
   auto it = filters_.find(name);
   return it == filters_.end() ? nullptr : &it->second;
 }

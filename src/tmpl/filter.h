@@ -24,18 +24,29 @@ struct FilterArgs {
 
 using Filter = std::function<Result<Value>(const FilterArgs&)>;
 
+// For a filter whose result is, for some inputs, its input or its parameter unchanged
+// (default): answers that operand, which the engine then uses in place of a copy;
+// nullptr when the filter has to run.
+using Picker = const Value* (*)(const FilterArgs&);
+
+struct FilterEntry {
+  Filter fn;
+  Picker pick = nullptr;
+};
+
 class FilterRegistry {
  public:
   // Fails when the name is taken.
-  Status Add(std::string_view name, Filter filter);
-  // Fails when the name is not there.
+  Status Add(std::string_view name, Filter filter, Picker pick = nullptr);
+  // Fails when the name is not there. The new filter has no picker.
   Status Replace(std::string_view name, Filter filter);
   bool Has(std::string_view name) const { return filters_.contains(name); }
-  // nullptr when unknown. The pointer stays valid until the filter is replaced.
-  const Filter* Find(std::string_view name) const;
+  // nullptr when unknown. The pointer stays valid for the life of the registry; a
+  // replacement takes effect in templates parsed before it.
+  const FilterEntry* Find(std::string_view name) const;
 
  private:
-  std::map<std::string, Filter, std::less<>> filters_;
+  std::map<std::string, FilterEntry, std::less<>> filters_;
 };
 
 // The registry shared by all templates, with the built-in filters registered on first use.

@@ -8,21 +8,39 @@ std::span<const std::string_view> LoopRecord::FieldNames() const {
   return kNames;
 }
 
-Value LoopRecord::Field(std::string_view name) const {
-  if (name.empty()) return Value();
+LoopRecord::FieldId LoopRecord::IdOf(std::string_view name) {
+  if (name.empty()) return FieldId::kNone;
   // Both spellings: forloop.counter and forloop.Counter.
-  if (name[0] >= 'A' && name[0] <= 'Z') {
-    std::string lower(name);
-    lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
-    return Field(lower);
+  const auto names = LoopRecord().FieldNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string_view n = names[i];
+    if (n.size() == name.size() && (name[0] == n[0] || name[0] == n[0] - 'a' + 'A') &&
+        name.substr(1) == n.substr(1)) {
+      return static_cast<FieldId>(i);
+    }
   }
-  if (name == "counter") return Value(counter0 + 1);
-  if (name == "counter0") return Value(counter0);
-  if (name == "revcounter") return Value(length - counter0);
-  if (name == "revcounter0") return Value(length - counter0 - 1);
-  if (name == "first") return Value(counter0 == 0);
-  if (name == "last") return Value(counter0 == length - 1);
-  if (name == "parentloop") return parent ? Value(parent) : Value();
+  return FieldId::kNone;
+}
+
+Value LoopRecord::Get(FieldId id) const {
+  switch (id) {
+    case FieldId::kCounter:
+      return Value(counter0 + 1);
+    case FieldId::kCounter0:
+      return Value(counter0);
+    case FieldId::kRevcounter:
+      return Value(length - counter0);
+    case FieldId::kRevcounter0:
+      return Value(length - counter0 - 1);
+    case FieldId::kFirst:
+      return Value(counter0 == 0);
+    case FieldId::kLast:
+      return Value(counter0 == length - 1);
+    case FieldId::kParentloop:
+      return parent ? Value(parent) : Value();
+    case FieldId::kNone:
+      break;
+  }
   return Value();
 }
 

@@ -37,9 +37,24 @@ struct Binding {
 // forloop.counter and friends. One per execution of a for tag; the loop updates it in place.
 class LoopRecord : public Record {
  public:
+  enum class FieldId : std::int8_t {
+    kNone = -1,
+    kCounter,
+    kCounter0,
+    kRevcounter,
+    kRevcounter0,
+    kFirst,
+    kLast,
+    kParentloop
+  };
+  // The field a member name means, in either spelling (counter, Counter); kNone for others.
+  static FieldId IdOf(std::string_view name);
+  // Paths such as forloop.first resolve the name when the template is parsed.
+  Value Get(FieldId id) const;
+
   std::string_view TypeName() const override { return "forloop"; }
   std::span<const std::string_view> FieldNames() const override;
-  Value Field(std::string_view name) const override;
+  Value Field(std::string_view name) const override { return Get(IdOf(name)); }
 
   std::int64_t counter0 = 0;
   std::int64_t length = 0;

@@ -44,6 +44,13 @@ Map Context() {
     return Value(args.empty() ? 0 : args[0].AsInt() * 2);
   }));
   m["obj"] = Value(std::move(obj));
+  // Maps of different shapes in one list: lookups that remember where a key was found
+  // must not answer from the wrong map.
+  m["shapes"] = Value(List{Value(Map{{"a", Value(1)}, {"b", Value(2)}}),
+                           Value(Map{{"b", Value(3)}}),
+                           Value(Map{{"b", Value(4)}, {"c", Value(5)}, {"d", Value(6)}}),
+                           Value(Map{{"x", Value(7)}}), Value(Map{})});
+  m["fake_loop"] = Value(Map{{"first", Value("yes")}});
   return m;
 }
 
@@ -88,6 +95,10 @@ TEST(Expressions, Lookups) {
        "[]"},
       {"{{ user.keys }} {{ user.values }}", "[&#39;age&#39;, &#39;name&#39;] [30, &#39;ann&#39;]"},
       {"{% for k, v in user.items %}{{ k }}={{ v }};{% endfor %}", "age=30;name=ann;"},
+      {"{% for m in shapes %}[{{ m.b }}{{ m.d }}]{% endfor %}", "[2][3][46][][]"},
+      {"{% for x in list %}{{ forloop.first }}{% with forloop=fake_loop %}{{ forloop.first }}"
+       "{% endwith %} {% endfor %}",
+       "Trueyes Falseyes Falseyes "},
   });
 }
 
@@ -129,6 +140,11 @@ TEST(Expressions, Filters) {
       {"{{ \"x\"|t_arg:list.0 }} {{ \"x\"|t_arg:-1 }} {{ \"x\"|t_arg:user[key] }}",
        "x:1 x:-1 x:ann"},
       {"{{ name|t_upper|t_arg:\"z\" }}", "BOB:z"},
+      // default answers an operand as it is, also one made for the expression
+      {"{{ name|t_upper|default:\"z\" }} {{ empty|default:page.Title }} {{ html|default:1 }}",
+       "BOB Home &lt;i&gt;"},
+      {"{{ safe_html|default:1 }} {{ empty|default:safe_html }} {{ missing|default_if_none:n }}",
+       "<b>ok</b> <b>ok</b> 41"},
       {"{{ a + b|t_upper }} {{ (1 + 2)|t_kind }} {{ 2.0|t_kind }} {{ missing|t_kind }}",
        "aB int double null"},
       {"{{ 1|t_autoescape }}{% autoescape off %}{{ 1|t_autoescape }}{% endautoescape %}", "onoff"},

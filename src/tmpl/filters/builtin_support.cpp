@@ -12,25 +12,21 @@ Error FilterError(std::string_view name, std::string message) {
   return MakeError(fmt::format("filter:{}", name), std::move(message));
 }
 
-void AddBuiltin(FilterRegistry& registry, std::string_view name, Arg arg, Safety safety,
-                Filter fn) {
-  std::string filter_name(name);
-  Filter checked = [filter_name, arg, safety, fn = std::move(fn)](const FilterArgs& args)
-      -> Result<Value> {
-    if (arg == Arg::kRequired && args.param == nullptr) {
-      return FilterError(filter_name, "requires an argument");
-    }
-    if (arg == Arg::kNone && args.param != nullptr) {
-      return FilterError(filter_name, "takes no argument");
-    }
-    Result<Value> result = fn(args);
-    if (safety == Safety::kKeepsSafe && result.ok() && args.input.safe() &&
-        args.input.IsString() && !result.value().safe()) {
-      return result.value().MarkedSafe();
-    }
-    return result;
-  };
-  if (!registry.Add(name, std::move(checked)).ok()) {
+std::optional<Error> CheckArgCount(std::string_view name, Arg arg, const FilterArgs& args) {
+  if (arg == Arg::kRequired && args.param == nullptr) return FilterError(name, "requires an argument");
+  if (arg == Arg::kNone && args.param != nullptr) return FilterError(name, "takes no argument");
+  return std::nullopt;
+}
+
+void KeepSafe(const FilterArgs& args, Result<Value>& result) {
+  if (result.ok() && args.input.safe() && args.input.IsString() && !result.value().safe()) {
+    result.value() = result.value().MarkedSafe();
+  }
+}
+
+void RegisterBuiltin(FilterRegistry& registry, std::string_view name, Filter checked,
+                     Picker pick) {
+  if (!registry.Add(name, std::move(checked), pick).ok()) {
     std::abort();  // two built-ins with one name: a programming error
   }
 }

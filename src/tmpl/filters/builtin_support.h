@@ -2,6 +2,7 @@
 // and errors that name the filter.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,13 +18,35 @@ enum class Arg { kNone, kOptional, kRequired };
 // safe input is safe as well.
 enum class Safety { kPlain, kKeepsSafe };
 
-// Registers a built-in: the argument count is checked before `fn` runs, and with
-// kKeepsSafe a result computed from a safe input is marked safe.
-void AddBuiltin(FilterRegistry& registry, std::string_view name, Arg arg, Safety safety,
-                Filter fn);
-
 // An error whose sender is "filter:<name>".
 Error FilterError(std::string_view name, std::string message);
+
+// The error for an argument given to a filter that takes none, or missing where one is
+// required; nothing when the count fits.
+std::optional<Error> CheckArgCount(std::string_view name, Arg arg, const FilterArgs& args);
+
+// Django's is_safe: a text result computed from a safe text input is marked safe.
+void KeepSafe(const FilterArgs& args, Result<Value>& result);
+
+// Adds a built-in to the registry; two built-ins with one name abort the program.
+void RegisterBuiltin(FilterRegistry& registry, std::string_view name, Filter checked,
+                     Picker pick);
+
+// Registers a built-in: the argument count is checked before `fn` runs, and with
+// kKeepsSafe a result computed from a safe input is marked safe. `fn` is held as it is
+// (not as a Filter of its own), so a call costs one indirection.
+template <class F>
+void AddBuiltin(FilterRegistry& registry, std::string_view name, Arg arg, Safety safety, F fn,
+                Picker pick = nullptr) {
+  Filter checked = [filter_name = std::string(name), arg, safety,
+                    fn = std::move(fn)](const FilterArgs& args) -> Result<Value> {
+    if (std::optional<Error> e = CheckArgCount(filter_name, arg, args)) return std::move(*e);
+    Result<Value> result = fn(args);
+    if (safety == Safety::kKeepsSafe) KeepSafe(args, result);
+    return result;
+  };
+  RegisterBuiltin(registry, name, std::move(checked), pick);
+}
 
 // The argument's text, or an error when the argument is not text (as Django's string
 // methods fail on a number).

@@ -60,12 +60,22 @@ Result<Value> Pluralize(const FilterArgs& a) {
 }  // namespace
 
 void RegisterLogicFilters(FilterRegistry& r) {
-  AddBuiltin(r, "default", Arg::kRequired, Safety::kPlain, [](const FilterArgs& a) -> Result<Value> {
-    return py::Truthy(a.input) ? a.input : *a.param;
-  });
-  AddBuiltin(r, "default_if_none", Arg::kRequired, Safety::kPlain, [](const FilterArgs& a) -> Result<Value> {
-    return a.input.IsNull() ? *a.param : a.input;
-  });
+  // Both answer one of their operands as it is: the pickers spare the copy.
+  auto pick_default = [](const FilterArgs& a) -> const Value* {
+    if (!a.param) return nullptr;
+    return py::Truthy(a.input) ? &a.input : a.param;
+  };
+  AddBuiltin(
+      r, "default", Arg::kRequired, Safety::kPlain,
+      [=](const FilterArgs& a) -> Result<Value> { return *pick_default(a); }, pick_default);
+  auto pick_default_if_none = [](const FilterArgs& a) -> const Value* {
+    if (!a.param) return nullptr;
+    return a.input.IsNull() ? a.param : &a.input;
+  };
+  AddBuiltin(
+      r, "default_if_none", Arg::kRequired, Safety::kPlain,
+      [=](const FilterArgs& a) -> Result<Value> { return *pick_default_if_none(a); },
+      pick_default_if_none);
   AddBuiltin(r, "yesno", Arg::kOptional, Safety::kPlain, YesNo);
   AddBuiltin(r, "pluralize", Arg::kOptional, Safety::kPlain, Pluralize);
 }

@@ -113,12 +113,14 @@ std::int64_t WordCount(std::string_view value) {
 // Case mapping of pure ASCII text in place, the common case of menus and titles; returns
 // false (text unchanged) when the text has other characters, which need the Unicode tables.
 bool AsciiCase(std::string& s, bool upper) {
-  for (unsigned char c : s) {
-    if (c >= 0x80) return false;
-  }
+  // Branch-free loops, which the compiler turns into vector code.
+  unsigned char bits = 0;
+  for (unsigned char c : s) bits |= c;
+  if (bits >= 0x80) return false;
+  const unsigned char first = upper ? 'a' : 'A';
+  const char shift = upper ? -32 : 32;
   for (char& c : s) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    c = static_cast<char>(static_cast<unsigned char>(c - first) < 26 ? c + shift : c);
   }
   return true;
 }

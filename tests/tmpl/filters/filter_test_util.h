@@ -11,9 +11,9 @@ namespace tmpl::filters::testing {
 
 inline Result<Value> Apply(std::string_view name, const Value& input, std::optional<Value> param = std::nullopt,
                            bool autoescape = true) {
-  const Filter* f = Filters().Find(name);
+  const FilterEntry* f = Filters().Find(name);
   if (f == nullptr) return MakeError("test", "no filter " + std::string(name));
-  return (*f)(FilterArgs{input, param ? &*param : nullptr, autoescape});
+  return f->fn(FilterArgs{input, param ? &*param : nullptr, autoescape});
 }
 
 // The text of a successful result, or "ERROR <sender>".
