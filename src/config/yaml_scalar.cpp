@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace quorvel::config {
 
@@ -113,7 +115,7 @@ bool ParseFloat(const std::string& text, double& out) {
 
 }  // namespace
 
-Value ResolveScalar(const YAML::Node& node) {
+Value ResolveScalar(YamlNode node) {
   if (node.IsNull()) return Value();
   const std::string& text = node.Scalar();
   const std::string& tag = node.Tag();
@@ -134,7 +136,7 @@ Value ResolveScalar(const YAML::Node& node) {
   return Value(text);
 }
 
-std::string Where(const YAML::Node& node) {
+std::string Where(YamlNode node) {
   YAML::Mark mark = node.Mark();
   if (mark.is_null()) return "unknown position";
   return fmt::format("line {}, column {}", mark.line + 1, mark.column + 1);
@@ -143,49 +145,56 @@ std::string Where(const YAML::Node& node) {
 namespace {
 
 // The default text form of a map key.
-std::string KeyText(const YAML::Node& key) {
+std::string KeyText(YamlNode key) {
   if (key.IsNull()) return "<nil>";
-  if (!key.IsScalar()) {
-    YAML::Emitter e;
-    e << YAML::Flow << key;
-    return e.c_str();
-  }
+  if (!key.IsScalar()) return key.ToFlowText();
   Value v = ResolveScalar(key);
   if (v.IsNull()) return "<nil>";
   if (v.IsBool()) return v.AsBool() ? "true" : "false";
   return v.ToString();
 }
 
-Value CleanValue(const YAML::Node& node);
+// Thrown for a collection met again inside itself: an alias can make a document cyclic,
+// and its value would never end.
+struct Cycle {
+  YamlNode node;
+};
 
-helper::MapPtr CleanMap(const YAML::Node& node) {
-  helper::MapString map;
-  for (const auto& entry : node) {
-    map[KeyText(entry.first)] = CleanValue(entry.second);
-  }
-  return std::make_shared<const helper::MapString>(std::move(map));
-}
-
-Value CleanValue(const YAML::Node& node) {
-  switch (node.Type()) {
-    case YAML::NodeType::Map: return Value(CleanMap(node));
-    case YAML::NodeType::Sequence: {
-      helper::List list;
-      for (const auto& e : node) list.push_back(CleanValue(e));
-      return Value(std::move(list));
-    }
-    case YAML::NodeType::Scalar: {
+// Turns `Data` nodes into values, keeping the collections it is inside of.
+class DataDecoder {
+ public:
+  Value Clean(YamlNode node) {
+    if (node.IsScalar()) {
       Value v = ResolveScalar(node);
-      if (v.IsNull()) return Value("<nil>");
-      return v;
+      return v.IsNull() ? Value("<nil>") : v;
     }
-    default: return Value("<nil>");
+    if (!node.IsMap() && !node.IsSequence()) return Value("<nil>");
+    if (std::find(open_.begin(), open_.end(), node.Id()) != open_.end()) throw Cycle{node};
+    open_.push_back(node.Id());
+    Value out = node.IsMap() ? Value(CleanMap(node)) : Value(CleanList(node));
+    open_.pop_back();
+    return out;
   }
-}
+
+ private:
+  helper::MapPtr CleanMap(YamlNode node) {
+    helper::MapString map;
+    for (auto [key, value] : node.Entries()) map[KeyText(key)] = Clean(value);
+    return std::make_shared<const helper::MapString>(std::move(map));
+  }
+
+  helper::List CleanList(YamlNode node) {
+    helper::List list;
+    for (YamlNode item : node.Items()) list.push_back(Clean(item));
+    return list;
+  }
+
+  std::vector<std::uint32_t> open_;
+};
 
 }  // namespace
 
-std::optional<std::string> DecodeMapString(const YAML::Node& node, helper::MapPtr& out) {
+std::optional<std::string> DecodeMapString(YamlNode node, helper::MapPtr& out) {
   if (!node || node.IsNull()) {
     out = nullptr;
     return std::nullopt;
@@ -194,7 +203,14 @@ std::optional<std::string> DecodeMapString(const YAML::Node& node, helper::MapPt
     return fmt::format("{}: cannot decode a {} into a map", Where(node),
                        node.IsSequence() ? "sequence" : "scalar");
   }
-  out = CleanMap(node);
+  try {
+    DataDecoder decoder;
+    // The top mapping itself may be reached again through an alias.
+    out = decoder.Clean(node).map_ptr();
+  } catch (const Cycle& cycle) {
+    return fmt::format("{}: cannot decode a node that contains itself through an alias",
+                       Where(cycle.node));
+  }
   return std::nullopt;
 }
 

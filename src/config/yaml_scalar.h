@@ -4,8 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <yaml-cpp/yaml.h>
-
+#include "config/yaml_tree.h"
 #include "helper/value.h"
 
 namespace quorvel::config {
@@ -13,14 +12,14 @@ namespace quorvel::config {
 // The value of a scalar node: quoted scalars are texts; plain ones resolve to null, a
 // boolean (y, yes, on, true, ... in any of their three spellings), an integer (decimal,
 // 0 octal, 0x hex, 0b binary, "_" ignored), a floating-point number, or a text.
-helper::Value ResolveScalar(const YAML::Node& node);
+helper::Value ResolveScalar(YamlNode node);
 
 // Decodes a `Data` mapping into a map (null node: absent). Keys become texts in their
 // default form, null values the text "<nil>". Returns the error text for a node that is
-// not a mapping.
-std::optional<std::string> DecodeMapString(const YAML::Node& node, helper::MapPtr& out);
+// not a mapping, or that contains itself through an alias.
+std::optional<std::string> DecodeMapString(YamlNode node, helper::MapPtr& out);
 
 // "line L, column C" of a node, for error messages.
-std::string Where(const YAML::Node& node);
+std::string Where(YamlNode node);
 
 }  // namespace quorvel::config
