@@ -1,22 +1,17 @@
 // fillConfig: a node's input path, effective configuration, navigation name and output
 // directory.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <string>
 
 #include "config/merge.h"
 #include "config/records.h"
-#include "config/yaml_decode.h"
 #include "helper/dump.h"
-#include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "helper/regexp.h"
 #include "helper/slug.h"
 #include "logger/logger.h"
-#include "tree/tree_node.h"
+#include "tree/fill_config.h"
 
 namespace quorvel::tree {
 
@@ -24,26 +19,17 @@ std::function<void(TreeNode&)> handleCollections;
 
 namespace {
 
-// Whether `path` may hold a config.yml to read. Only a file that is certainly missing is
-// skipped; any other failure to query it is reported by the read. A directory of that name
-// is a sub-directory, not a configuration file.
-bool ConfigFileMayExist(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
-  return !S_ISDIR(st.st_mode);
-}
-
 // The node's own config.yml merged over `conf`; `This` stays exactly what the file gave.
-config::PathConfig ReadConfig(const std::string& filename, const config::PathConfig& conf) {
-  config::PathConfig cfg;
+config::PathConfig MergeOwnConfig(const std::string& filename, ConfigFile file,
+                                  const config::PathConfig& conf) {
   logger::D("reading config...");
-  std::string text;
-  logger::Eexit(helper::ReadFile(filename, text), "could not read file '%s'", filename);
-  logger::Eexit(config::DecodePathConfig(text, cfg), "could not parse YAML file '%s'", filename);
+  logger::Eexit(file.read_error, "could not read file '%s'", filename);
+  logger::Eexit(file.decode_error, "could not parse YAML file '%s'", filename);
   logger::D("merging config with upper config");
+  config::PathConfig& cfg = file.config;
   config::MergeKeepingThis(cfg, conf);
   if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));
-  return cfg;
+  return std::move(cfg);
 }
 
 // `name` with every match of Path.Strip replaced by the first group.
@@ -62,34 +48,42 @@ std::string StripName(const config::PathConfig& cfg, const std::string& name,
 
 }  // namespace
 
-void TreeNode::fillConfig(const std::string& inBase, const std::string& outBase,
-                          const std::string& subDir, const config::PathConfig& conf) {
-  InputPath = subDir.empty() ? inBase : inBase + "/" + subDir;
-  logger::I("reading input directory: %s", InputPath);
+void FillConfig(TreeNode& node, const std::string& inBase, const std::string& outBase,
+                const std::string& subDir, const config::PathConfig& conf,
+                std::optional<ConfigFile> own_file) {
+  node.InputPath = subDir.empty() ? inBase : inBase + "/" + subDir;
+  logger::I("reading input directory: %s", node.InputPath);
 
   logger::D("looking for config.yml ...");
-  const std::string config_file = InputPath + "/config.yml";
-  if (ConfigFileMayExist(config_file)) {
-    Config = ReadConfig(config_file, conf);
+  const std::string config_file = node.InputPath + "/config.yml";
+  if (!own_file) own_file = LoadConfigFile(config_file);
+  if (own_file->exists) {
+    node.Config = MergeOwnConfig(config_file, std::move(*own_file), conf);
   } else {
     logger::D("no config.yml found in this directory, using upper configs");
     config::PathConfig cfg;
     config::Merge(cfg, conf);
     cfg.This = {};  // a directory without its own file has no This settings
-    Config = std::move(cfg);
+    node.Config = std::move(cfg);
   }
 
-  const std::string stripped = StripName(Config, subDir, inBase + "/" + subDir);
-  if (!Config.This.Navname) {
+  config::PathConfig& cfg = node.Config;
+  const std::string stripped = StripName(cfg, subDir, inBase + "/" + subDir);
+  if (!cfg.This.Navname) {
     std::string navname = stripped;
     std::replace(navname.begin(), navname.end(), '_', ' ');
-    Config.This.Navname = std::move(navname);
+    cfg.This.Navname = std::move(navname);
   }
 
-  OutputPath = helper::CleanPath(outBase + "/" + helper::Slug(stripped));
-  logger::I("calculated output directory: %s", OutputPath);
+  node.OutputPath = helper::CleanPath(outBase + "/" + helper::Slug(stripped));
+  logger::I("calculated output directory: %s", node.OutputPath);
 
-  if (handleCollections) handleCollections(*this);
+  if (handleCollections) handleCollections(node);
+}
+
+void TreeNode::fillConfig(const std::string& inBase, const std::string& outBase,
+                          const std::string& subDir, const config::PathConfig& conf) {
+  FillConfig(*this, inBase, outBase, subDir, conf, std::nullopt);
 }
 
 }  // namespace quorvel::tree

@@ -1,17 +1,22 @@
 // ReadContentDir: lists a content directory into Markdown files, other files and
-// sub-directories, and reads the sub-directories recursively.
+// sub-directories, and reads the sub-directories recursively. The config.yml files of the
+// sub-directories are read on worker threads while the walk goes on (config_prefetch.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helper/file_io.h"
 #include "logger/logger.h"
 #include "progress/progress.h"
+#include "tree/config_prefetch.h"
+#include "tree/fill_config.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::tree {
@@ -59,37 +64,54 @@ bool IsMarkdownName(const std::string& name) {
   return point != std::string::npos && name.compare(point, std::string::npos, ".md") == 0;
 }
 
+// ReadContentDir of `node`, with its config.yml already loaded when `own_file` is set, and
+// the config.yml files of its sub-directories queued on `prefetch` once they are listed.
+void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBase,
+             const std::string& dir, const config::PathConfig& conf,
+             std::optional<ConfigFile> own_file, ConfigPrefetch& prefetch) {
+  progress::IncrTotal("content dir");
+  progress::DescribeCurrent("content dir", "found " + inBase);
+  if (!node.root) node.root = &node;
+
+  FillConfig(node, inBase, outBase, dir, conf, std::move(own_file));
+
+  std::vector<Entry> entries;
+  logger::Eexit(ListDir(node.InputPath, entries), "could not read dir '%s'", node.InputPath);
+
+  std::vector<std::string> sub_config_files;
+  for (const auto& entry : entries) {
+    if (entry.is_dir) {
+      sub_config_files.push_back(node.InputPath + "/" + entry.name + "/config.yml");
+      continue;
+    }
+    if (entry.name == "config.yml") continue;
+    if (IsMarkdownName(entry.name)) {
+      logger::D(".MD %s", node.InputPath + "/" + entry.name);
+      node.InputFiles.push_back(entry.name);
+    } else {
+      logger::D("FIL %s", node.InputPath + "/" + entry.name);
+      node.OtherFiles.push_back(entry.name);
+    }
+  }
+
+  const auto batch = prefetch.Push(std::move(sub_config_files));
+  std::size_t index = 0;
+  for (const auto& entry : entries) {
+    if (!entry.is_dir) continue;
+    logger::D("DIR %s", node.InputPath + "/" + entry.name);
+    auto& sub = node.Sub.emplace_back(std::make_unique<TreeNode>());
+    sub->root = node.root;
+    ReadDir(*sub, node.InputPath, node.OutputPath, entry.name, node.Config,
+            prefetch.Take(batch, index++), prefetch);
+  }
+}
+
 }  // namespace
 
 void TreeNode::ReadContentDir(const std::string& inBase, const std::string& outBase,
                               const std::string& dir, const config::PathConfig& conf) {
-  progress::IncrTotal("content dir");
-  progress::DescribeCurrent("content dir", "found " + inBase);
-  if (!root) root = this;
-
-  fillConfig(inBase, outBase, dir, conf);
-
-  std::vector<Entry> entries;
-  logger::Eexit(ListDir(InputPath, entries), "could not read dir '%s'", InputPath);
-
-  for (const auto& entry : entries) {
-    if (entry.is_dir || entry.name == "config.yml") continue;
-    if (IsMarkdownName(entry.name)) {
-      logger::D(".MD %s", InputPath + "/" + entry.name);
-      InputFiles.push_back(entry.name);
-    } else {
-      logger::D("FIL %s", InputPath + "/" + entry.name);
-      OtherFiles.push_back(entry.name);
-    }
-  }
-
-  for (const auto& entry : entries) {
-    if (!entry.is_dir) continue;
-    logger::D("DIR %s", InputPath + "/" + entry.name);
-    auto& sub = Sub.emplace_back(std::make_unique<TreeNode>());
-    sub->root = root;
-    sub->ReadContentDir(InputPath, OutputPath, entry.name, Config);
-  }
+  ConfigPrefetch prefetch(std::max(1u, std::thread::hardware_concurrency()));
+  ReadDir(*this, inBase, outBase, dir, conf, std::nullopt, prefetch);
 }
 
 }  // namespace quorvel::tree

@@ -2,9 +2,10 @@
 // node's effective configuration, its file lists and its output directory.
 //
 // Built by `Run` before rendering (ReadContentDir on the root); collections and fnRender add
-// generated pages through addSubNode. Main thread only. Failures (unreadable directory or
-// config.yml, invalid YAML, bad Path.Strip expression) log an ERROR and end the process with
-// status 1.
+// generated pages through addSubNode. Main thread only; ReadContentDir reads the config.yml
+// files ahead on threads of its own, which touch no node and end with the call. Failures
+// (unreadable directory or config.yml, invalid YAML, bad Path.Strip expression) log an ERROR
+// and end the process with status 1, in walk order.
 #pragma once
 
 #include <functional>
