@@ -196,22 +196,13 @@ bool VarNode::Render(RenderState& st, std::string& out) const {
   return true;
 }
 
-const Value* PathExpr::Eval(RenderState& st, Value& tmp) const {
-  const Value* v = st.Lookup(root);
-  if (!v) return &NullValue();
-  // A variable outlives the evaluation: its member needs no copy.
-  if (members.size() == 1) {
-    if (loop_field != LoopRecord::FieldId::kNone && v->IsRecord()) {
-      const Record& r = v->AsRecord();
-      if (typeid(r) == typeid(LoopRecord)) {
-        tmp = static_cast<const LoopRecord&>(r).Get(loop_field);
-        return &tmp;
-      }
-    }
-    return LookupMember(*v, members[0], tmp, &hint);
-  }
-  // Deeper, `tmp` keeps a member that had to be made (a record's field) while its own
-  // members are looked up.
+namespace {
+
+// a.b.c from the value of a. `tmp` keeps a member that had to be made (a record's field)
+// while its own members are looked up. Apart from the one-member case, whose frame it
+// would weigh down.
+[[gnu::noinline]] const Value* LookupPath(const Value* v, const std::vector<std::string>& members,
+                                          Value& tmp) {
   for (const std::string& member : members) {
     Value made;
     const Value* next = LookupMember(*v, member, made);
@@ -226,6 +217,23 @@ const Value* PathExpr::Eval(RenderState& st, Value& tmp) const {
     }
   }
   return v;
+}
+
+}  // namespace
+
+const Value* PathExpr::Eval(RenderState& st, Value& tmp) const {
+  const Value* v = st.Lookup(root);
+  if (!v) return &NullValue();
+  if (members.size() != 1) return LookupPath(v, members, tmp);
+  // A variable outlives the evaluation: its member needs no copy.
+  if (loop_field != LoopRecord::FieldId::kNone && v->IsRecord()) {
+    const Record& r = v->AsRecord();
+    if (typeid(r) == typeid(LoopRecord)) {
+      tmp = static_cast<const LoopRecord&>(r).Get(loop_field);
+      return &tmp;
+    }
+  }
+  return LookupMember(*v, members[0], tmp, &hint);
 }
 
 const Value* MemberExpr::Eval(RenderState& st, Value& tmp) const {

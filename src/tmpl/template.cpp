@@ -200,10 +200,13 @@ Status ExecuteTo(const Template& t, const Map& context, std::string& out) {
 }
 
 Result<std::string> Execute(const Template& t, const Map& context) {
+  const TemplateImpl& impl = t.impl();
   std::string out;
-  out.reserve(t.impl().source.size() + t.impl().source.size() / 2);
+  const size_t last = impl.last_size.load(std::memory_order_relaxed);
+  out.reserve(last > 0 ? last + last / 8 : impl.source.size() + impl.source.size() / 2);
   Status s = ExecuteTo(t, context, out);
   if (!s) return s.error();
+  impl.last_size.store(out.size(), std::memory_order_relaxed);
   return out;
 }
 

@@ -1,6 +1,7 @@
 // What a parsed template holds, and the set of templates one parse loads together.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ struct TemplateImpl {
   // Macros usable in this template: its own and the imported ones, by the name they
   // go by here. Bound when the template starts to render.
   std::vector<std::pair<Name, const MacroNode*>> macros;
+
+  // The size of the last output, to size the next one: a page usually renders to about
+  // the size it did before. Only a hint, so relaxed access suffices across threads.
+  mutable std::atomic<size_t> last_size{0};
 };
 
 // All templates one ParseFile or ParseString loads: the template itself and everything it

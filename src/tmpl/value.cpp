@@ -13,21 +13,6 @@ const Value* Value::Find(std::string_view key) const {
   return it == m.end() ? nullptr : &it->second;
 }
 
-bool Value::IsEmpty() const {
-  switch (kind()) {
-    case Kind::kNull: return true;
-    case Kind::kBool: return !AsBool();
-    case Kind::kInt: return AsInt() == 0;
-    case Kind::kDouble: return AsDouble() == 0;
-    case Kind::kString: return AsString().empty();
-    case Kind::kList: return AsList().empty();
-    case Kind::kMap: return AsMap().empty();
-    case Kind::kRecord:
-    case Kind::kFunction: return false;
-  }
-  return true;
-}
-
 void AppendPlainDouble(double d, std::string& out) {
   if (std::isnan(d)) {
     out += "nan";

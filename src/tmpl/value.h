@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,25 +51,59 @@ class Value {
 
   Value() = default;
   Value(std::nullptr_t) {}
-  Value(bool b) : data_(b) {}
+  Value(bool b) : kind_(Kind::kBool) { u_.b = b; }
   template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T i) : data_(static_cast<std::int64_t>(i)) {}
-  Value(double d) : data_(d) {}
-  Value(std::string s, bool safe = false) : data_(std::move(s)), safe_(safe) {}
-  Value(std::string_view s, bool safe = false) : data_(std::string(s)), safe_(safe) {}
-  Value(const char* s, bool safe = false) : data_(std::string(s)), safe_(safe) {}
-  Value(List l) : data_(std::make_shared<const List>(std::move(l))) {}
-  Value(ListPtr l) : data_(std::move(l)) { if (!std::get<ListPtr>(data_)) data_ = std::monostate{}; }
-  Value(Map m) : data_(std::make_shared<const Map>(std::move(m))) {}
-  Value(MapPtr m) : data_(std::move(m)) { if (!std::get<MapPtr>(data_)) data_ = std::monostate{}; }
-  Value(RecordPtr r) : data_(std::move(r)) { if (!std::get<RecordPtr>(data_)) data_ = std::monostate{}; }
-  Value(Function f) : data_(std::make_shared<const Function>(std::move(f))) {}
+  Value(T i) : kind_(Kind::kInt) {
+    u_.i = static_cast<std::int64_t>(i);
+  }
+  Value(double d) : kind_(Kind::kDouble) { u_.d = d; }
+  Value(std::string s, bool safe = false) : kind_(Kind::kString), safe_(safe) {
+    new (&u_.s) std::string(std::move(s));
+  }
+  Value(std::string_view s, bool safe = false) : Value(std::string(s), safe) {}
+  Value(const char* s, bool safe = false) : Value(std::string(s), safe) {}
+  Value(List l) : Value(std::make_shared<const List>(std::move(l))) {}
+  Value(ListPtr l) {
+    if (l) Emplace(Kind::kList, u_.l, std::move(l));
+  }
+  Value(Map m) : Value(std::make_shared<const Map>(std::move(m))) {}
+  Value(MapPtr m) {
+    if (m) Emplace(Kind::kMap, u_.m, std::move(m));
+  }
+  Value(RecordPtr r) {
+    if (r) Emplace(Kind::kRecord, u_.r, std::move(r));
+  }
+  Value(Function f) { Emplace(Kind::kFunction, u_.f, std::make_shared<const Function>(std::move(f))); }
+
+  Value(const Value& o) : kind_(o.kind_), safe_(o.safe_) { CopyFrom(o); }
+  Value(Value&& o) noexcept : kind_(o.kind_), safe_(o.safe_) { MoveFrom(o); }
+  Value& operator=(const Value& o) {
+    if (this != &o) *this = Value(o);
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this == &o) return *this;
+    if (!Owns() && !o.Owns()) {
+      kind_ = o.kind_;
+      safe_ = o.safe_;
+      u_.i = o.u_.i;  // the whole of any trivial member
+      return *this;
+    }
+    // Moved out first: `o` may live inside what this value is about to release.
+    Value moved(std::move(o));
+    Release();
+    kind_ = moved.kind_;
+    safe_ = moved.safe_;
+    MoveFrom(moved);
+    return *this;
+  }
+  ~Value() { Release(); }
 
   // A text marked safe: written without escaping.
   static Value Safe(std::string s) { return Value(std::move(s), true); }
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  Kind kind() const { return kind_; }
   bool IsNull() const { return kind() == Kind::kNull; }
   bool IsBool() const { return kind() == Kind::kBool; }
   bool IsInt() const { return kind() == Kind::kInt; }
@@ -81,17 +116,17 @@ class Value {
   bool IsFunction() const { return kind() == Kind::kFunction; }
 
   // Accessors; calling one for another kind is a programming error (std::bad_variant_access).
-  bool AsBool() const { return std::get<bool>(data_); }
-  std::int64_t AsInt() const { return std::get<std::int64_t>(data_); }
-  double AsDouble() const { return std::get<double>(data_); }
-  const std::string& AsString() const { return std::get<std::string>(data_); }
-  const List& AsList() const { return *std::get<ListPtr>(data_); }
-  const Map& AsMap() const { return *std::get<MapPtr>(data_); }
-  const Record& AsRecord() const { return *std::get<RecordPtr>(data_); }
-  const Function& AsFunction() const { return *std::get<FunctionPtr>(data_); }
-  const ListPtr& list_ptr() const { return std::get<ListPtr>(data_); }
-  const MapPtr& map_ptr() const { return std::get<MapPtr>(data_); }
-  const RecordPtr& record_ptr() const { return std::get<RecordPtr>(data_); }
+  bool AsBool() const { return Checked(Kind::kBool).b; }
+  std::int64_t AsInt() const { return Checked(Kind::kInt).i; }
+  double AsDouble() const { return Checked(Kind::kDouble).d; }
+  const std::string& AsString() const { return Checked(Kind::kString).s; }
+  const List& AsList() const { return *list_ptr(); }
+  const Map& AsMap() const { return *map_ptr(); }
+  const Record& AsRecord() const { return *record_ptr(); }
+  const Function& AsFunction() const { return *Checked(Kind::kFunction).f; }
+  const ListPtr& list_ptr() const { return Checked(Kind::kList).l; }
+  const MapPtr& map_ptr() const { return Checked(Kind::kMap).m; }
+  const RecordPtr& record_ptr() const { return Checked(Kind::kRecord).r; }
 
   // Numbers of either kind as double.
   double ToDouble() const { return IsInt() ? static_cast<double>(AsInt()) : AsDouble(); }
@@ -108,7 +143,20 @@ class Value {
 
   // Empty in the sense of the configuration merge: null, false, 0, "", no entries.
   // Records and functions are never empty.
-  bool IsEmpty() const;
+  bool IsEmpty() const {
+    switch (kind()) {
+      case Kind::kNull: return true;
+      case Kind::kBool: return !AsBool();
+      case Kind::kInt: return AsInt() == 0;
+      case Kind::kDouble: return AsDouble() == 0;
+      case Kind::kString: return AsString().empty();
+      case Kind::kList: return AsList().empty();
+      case Kind::kMap: return AsMap().empty();
+      case Kind::kRecord:
+      case Kind::kFunction: return false;
+    }
+    return true;
+  }
   // Truth in templates: as IsEmpty, inverted.
   bool Truthy() const { return !IsEmpty(); }
 
@@ -122,9 +170,69 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<std::monostate, bool, std::int64_t, double, std::string, ListPtr, MapPtr, RecordPtr,
-               FunctionPtr>
-      data_;
+  // A tagged union rather than std::variant: values are made, moved and dropped all the
+  // time while templates render, and the trivial kinds then cost a few instructions.
+  union Storage {
+    Storage() : i(0) {}
+    ~Storage() {}
+    bool b;
+    std::int64_t i;
+    double d;
+    std::string s;
+    ListPtr l;
+    MapPtr m;
+    RecordPtr r;
+    FunctionPtr f;
+  };
+
+  // Whether the kind owns memory (texts and the shared kinds).
+  bool Owns() const { return kind_ >= Kind::kString; }
+  const Storage& Checked(Kind k) const {
+    if (kind_ != k) [[unlikely]] throw std::bad_variant_access();
+    return u_;
+  }
+  template <class T, class A>
+  void Emplace(Kind k, T& member, A&& arg) {
+    new (&member) T(std::forward<A>(arg));
+    kind_ = k;
+  }
+  // Constructs the member of kind_ from `o`, which has that kind.
+  void CopyFrom(const Value& o) {
+    switch (kind_) {
+      case Kind::kString: new (&u_.s) std::string(o.u_.s); break;
+      case Kind::kList: new (&u_.l) ListPtr(o.u_.l); break;
+      case Kind::kMap: new (&u_.m) MapPtr(o.u_.m); break;
+      case Kind::kRecord: new (&u_.r) RecordPtr(o.u_.r); break;
+      case Kind::kFunction: new (&u_.f) FunctionPtr(o.u_.f); break;
+      default: u_.i = o.u_.i; break;
+    }
+  }
+  void MoveFrom(Value& o) noexcept {
+    switch (kind_) {
+      case Kind::kString: new (&u_.s) std::string(std::move(o.u_.s)); break;
+      case Kind::kList: new (&u_.l) ListPtr(std::move(o.u_.l)); break;
+      case Kind::kMap: new (&u_.m) MapPtr(std::move(o.u_.m)); break;
+      case Kind::kRecord: new (&u_.r) RecordPtr(std::move(o.u_.r)); break;
+      case Kind::kFunction: new (&u_.f) FunctionPtr(std::move(o.u_.f)); break;
+      default: u_.i = o.u_.i; break;
+    }
+  }
+  // Destroys the member; the value is null afterwards.
+  void Release() noexcept {
+    if (!Owns()) return;
+    switch (kind_) {
+      case Kind::kString: u_.s.~basic_string(); break;
+      case Kind::kList: u_.l.~ListPtr(); break;
+      case Kind::kMap: u_.m.~MapPtr(); break;
+      case Kind::kRecord: u_.r.~RecordPtr(); break;
+      case Kind::kFunction: u_.f.~FunctionPtr(); break;
+      default: break;
+    }
+    kind_ = Kind::kNull;
+  }
+
+  Storage u_;
+  Kind kind_ = Kind::kNull;
   bool safe_ = false;
 };
 

@@ -170,13 +170,15 @@ namespace tmpl::testing {
 namespace {
 
 TEST(Expressions, EscapingAtEveryPosition) {
-  // Texts scanned eight bytes at a time: a special character at each position and length.
-  for (size_t len = 0; len < 20; ++len) {
-    for (size_t at = 0; at < len; ++at) {
+  // Texts scanned many bytes at a time, in blocks that overlap at the end: a special
+  // character at each position and length, alone and with another one last.
+  for (size_t len = 0; len < 40; ++len) {
+    for (size_t at = 0; at < len * 2; ++at) {
       for (char special : {'&', '<', '>', '"', '\''}) {
         std::string text(len, 'x');
-        text[at] = special;
-        if (at + 3 < len) text[at + 3] = '\xC3';  // bytes above 0x7F are no special characters
+        text[at % len] = special;
+        if (at >= len) text[len - 1] = '<';
+        if (at % len + 3 < len) text[at % len + 3] = '\xC3';  // no special character
         std::string want;
         for (char c : text) {
           switch (c) {

@@ -12,10 +12,8 @@ Error FilterError(std::string_view name, std::string message) {
   return MakeError(fmt::format("filter:{}", name), std::move(message));
 }
 
-std::optional<Error> CheckArgCount(std::string_view name, Arg arg, const FilterArgs& args) {
-  if (arg == Arg::kRequired && args.param == nullptr) return FilterError(name, "requires an argument");
-  if (arg == Arg::kNone && args.param != nullptr) return FilterError(name, "takes no argument");
-  return std::nullopt;
+Error ArgCountError(std::string_view name, Arg arg) {
+  return FilterError(name, arg == Arg::kRequired ? "requires an argument" : "takes no argument");
 }
 
 void KeepSafe(const FilterArgs& args, Result<Value>& result) {

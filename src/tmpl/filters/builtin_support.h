@@ -2,7 +2,6 @@
 // and errors that name the filter.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,9 +20,13 @@ enum class Safety { kPlain, kKeepsSafe };
 // An error whose sender is "filter:<name>".
 Error FilterError(std::string_view name, std::string message);
 
-// The error for an argument given to a filter that takes none, or missing where one is
-// required; nothing when the count fits.
-std::optional<Error> CheckArgCount(std::string_view name, Arg arg, const FilterArgs& args);
+// Whether the filter got an argument where it takes none, or none where it needs one.
+inline bool WrongArgCount(Arg arg, const FilterArgs& args) {
+  return (arg == Arg::kRequired && args.param == nullptr) ||
+         (arg == Arg::kNone && args.param != nullptr);
+}
+// The error for a wrong argument count.
+Error ArgCountError(std::string_view name, Arg arg);
 
 // Django's is_safe: a text result computed from a safe text input is marked safe.
 void KeepSafe(const FilterArgs& args, Result<Value>& result);
@@ -40,7 +43,7 @@ void AddBuiltin(FilterRegistry& registry, std::string_view name, Arg arg, Safety
                 Picker pick = nullptr) {
   Filter checked = [filter_name = std::string(name), arg, safety,
                     fn = std::move(fn)](const FilterArgs& args) -> Result<Value> {
-    if (std::optional<Error> e = CheckArgCount(filter_name, arg, args)) return std::move(*e);
+    if (WrongArgCount(arg, args)) return ArgCountError(filter_name, arg);
     Result<Value> result = fn(args);
     if (safety == Safety::kKeepsSafe) KeepSafe(args, result);
     return result;
