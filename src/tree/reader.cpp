@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,30 +31,34 @@ struct Entry {
 };
 
 // The entries of `path` sorted by name (byte order), classified without following symbolic
-// links. Returns the error text when the directory cannot be listed.
+// links. Returns the error text when the directory cannot be listed. Reads the entries with
+// getdents64 into a buffer of its own: opendir would query the directory and allocate a
+// buffer each time, a tenth of the walk's time.
 std::optional<std::string> ListDir(const std::string& path, std::vector<Entry>& entries) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return helper::SysError("open", path, errno);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return helper::SysError("open", path, errno);
+  alignas(dirent64) char buffer[32768];
   std::optional<std::string> err;
   for (;;) {
-    errno = 0;
-    const dirent* ent = readdir(dir);
-    if (!ent) {
-      if (errno != 0) err = helper::SysError("readdirent", path, errno);
-      break;
+    const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = helper::SysError("readdirent", path, errno);
+    if (n <= 0) break;
+    for (ssize_t offset = 0; offset < n;) {
+      const auto* ent = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += ent->d_reclen;
+      const std::string_view name = ent->d_name;
+      if (name == "." || name == "..") continue;
+      bool is_dir = ent->d_type == DT_DIR;
+      if (ent->d_type == DT_UNKNOWN) {
+        // Some file systems do not report the kind; an entry that vanished counts as a file.
+        struct stat st;
+        is_dir = fstatat(fd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.push_back({std::string(name), is_dir});
     }
-    std::string name = ent->d_name;
-    if (name == "." || name == "..") continue;
-    bool is_dir = ent->d_type == DT_DIR;
-    if (ent->d_type == DT_UNKNOWN) {
-      // Some file systems do not report the kind; an entry that vanished counts as a file.
-      struct stat st;
-      is_dir =
-          fstatat(dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    }
-    entries.push_back({std::move(name), is_dir});
   }
-  closedir(dir);
+  ::close(fd);
   if (err) return err;
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
