@@ -77,10 +77,20 @@ Result<NodePtr> ParseExtends(Parser& p, TagCall& tag) {
   TokenCursor& c = tag.args;
   if (p.seen_non_text || p.nesting > 1)
     return p.ErrorAt(tag.loc, "'extends' must be the first tag in the template");
-  if (p.tpl().parent) return p.ErrorAt(tag.loc, "'extends' may appear only once");
+  if (p.tpl().parent || p.tpl().dynamic_parent)
+    return p.ErrorAt(tag.loc, "'extends' may appear only once");
+  if (c.AtEnd()) return p.ErrorAt(tag.loc, "'extends' expects a template name");
   const Tok& name = c.Peek();
-  if (name.kind != TokKind::kString)
-    return c.ErrorAt(name, "'extends' expects a quoted template name");
+  if (name.kind != TokKind::kString || c.Peek(1).kind != TokKind::kEnd) {
+    // A name held in a variable (or computed): the parent is loaded when the template renders.
+    Loc at = c.LocOf(name);
+    auto e = ParseFiltered(c);
+    if (!e) return e.error();
+    if (Status s = c.ExpectEnd("'extends' tag"); !s) return s.error();
+    p.tpl().dynamic_parent = std::move(e).value();
+    p.tpl().dynamic_parent_loc = at;
+    return NodePtr();
+  }
   std::string path = ResolveName(p.tpl().dir, name.str);
   Loc at = c.LocOf(name);
   c.Next();

@@ -1,6 +1,7 @@
 // The public API and template loading.
 #include "tmpl/template.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -139,6 +140,35 @@ Status ParseTemplate(TemplateImpl& impl, TemplateSet& set) {
   return {};
 }
 
+namespace {
+
+// The parent that `t`'s extends names by a variable, loaded against `t`'s directory;
+// `chain` holds the templates already in the extends chain.
+Result<const TemplateImpl*> LoadDynamicParent(const TemplateImpl& t,
+                                             const std::vector<const TemplateImpl*>& chain,
+                                             RenderState& st) {
+  Value tmp;
+  const Value* name = t.dynamic_parent->Eval(st, tmp);
+  if (!name) return st.error();
+  const Loc& at = t.dynamic_parent_loc;
+  if (!name->IsString() || name->AsString().empty()) {
+    return LocatedError(kSenderExecution, at,
+                        "'extends' expects a template name, got " + std::string(KindName(*name)));
+  }
+  const std::string path = ResolveName(t.dir, name->AsString());
+  auto parent = t.set->Load(path, at);
+  if (!parent) return parent.error();
+  const TemplateImpl* p = &parent.value()->impl();
+  for (const TemplateImpl* q = p; q; q = q->parent ? &q->parent->impl() : nullptr) {
+    if (std::find(chain.begin(), chain.end(), q) != chain.end()) {
+      return LocatedError(kSenderExecution, at, "extends loop: '" + path + "' extends '" + t.name + "'");
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
 bool RenderTemplate(const TemplateImpl& t, RenderState& st, std::string& out) {
   if (st.depth >= kMaxRenderDepth) {
     return st.Fail(LocatedError(kSenderExecution, Loc{&t.name, 0, 0, {}},
@@ -146,15 +176,38 @@ bool RenderTemplate(const TemplateImpl& t, RenderState& st, std::string& out) {
                                     std::to_string(kMaxRenderDepth) +
                                     " includes, macro calls or blocks)"));
   }
+  // The extends chain, most derived first. Parents named by a variable are loaded now,
+  // and the chain's block table is then built for this rendering.
+  std::vector<const TemplateImpl*> chain;
+  bool dynamic = false;
+  for (const TemplateImpl* p = &t; p;) {
+    chain.push_back(p);
+    if (p->parent) {
+      p = &p->parent->impl();
+    } else if (p->dynamic_parent) {
+      auto parent = LoadDynamicParent(*p, chain, st);
+      if (!parent) return st.Fail(parent.error());
+      p = parent.value();
+      dynamic = true;
+    } else {
+      p = nullptr;
+    }
+  }
+  BlockTable dynamic_blocks;
+  if (dynamic) {
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      for (const auto& [name, block] : (*it)->own_blocks) {
+        BlockChain& blocks = dynamic_blocks[name];
+        blocks.insert(blocks.begin(), block);
+      }
+    }
+  }
   ++st.depth;
   const BlockTable* saved_blocks = st.blocks;
-  st.blocks = t.parent ? &t.blocks : nullptr;
+  st.blocks = dynamic ? &dynamic_blocks : t.parent ? &t.blocks : nullptr;
   st.PushFrame();
-  std::vector<const TemplateImpl*> chain;
-  for (const TemplateImpl* p = &t; p; p = p->parent ? &p->parent->impl() : nullptr)
-    chain.push_back(p);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) BindMacros(**it, st);
-  bool ok = RenderNodes(t.root->nodes, st, out);
+  bool ok = RenderNodes(chain.back()->nodes, st, out);
   st.PopFrame();
   st.blocks = saved_blocks;
   --st.depth;

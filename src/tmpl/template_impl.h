@@ -24,6 +24,9 @@ struct TemplateImpl {
 
   // extends: the parent, and every block name with its chain (most derived first).
   const Template* parent = nullptr;
+  // extends with a name computed when the template renders (then `parent` is null).
+  ExprPtr dynamic_parent;
+  Loc dynamic_parent_loc;
   const TemplateImpl* root = this;  // the ancestor whose nodes render
   BlockTable blocks;
   std::map<std::string, const BlockNode*, std::less<>> own_blocks;

@@ -28,6 +28,31 @@ TEST(Inherit, BlocksAlongTheExtendsChain) {
             "<title>Site - Child - Grand</title>\n<li>Ann*Ann*</li>[inner-child]\n(c) 2024\n");
 }
 
+TEST(Inherit, ParentNamedByAVariable) {
+  // Resolved at each rendering, against the directory of the extending template.
+  auto t = ParseFile(Fixture("dynamic_extends.html"));
+  ASSERT_TRUE(t) << t.error().message;
+  struct Case {
+    Value layout;
+    std::string want;
+  };
+  const std::string at = "ERROR: [Error (where: execution) in " + Fixture("dynamic_extends.html") +
+                         " | Line 1 Col 12 near 'layout'] ";
+  for (const Case& c : std::initializer_list<Case>{
+           {Value("child.html"), "<title>Site - Child</title>\n<li>Ann*Ann*</li><inner-child>\n(c) 2024\n"},
+           {Value("base.html"), "<title>Site</title>\n<p>base body</p>\n(c) 2024\n"},
+           {Value(), at + "'extends' expects a template name, got null"},
+           {Value("dynamic_extends.html"),
+            at + "extends loop: '" + Fixture("dynamic_extends.html") + "' extends '" +
+                Fixture("dynamic_extends.html") + "'"},
+       }) {
+    Map ctx = Context();
+    ctx["layout"] = c.layout;
+    auto out = Execute(*t.value(), ctx);
+    EXPECT_EQ(out ? out.value() : "ERROR: " + out.error().message, c.want) << c.layout.ToString();
+  }
+}
+
 TEST(Inherit, ParsedOnceRenderedManyTimes) {
   auto t = ParseFile(Fixture("grandchild.html"));
   ASSERT_TRUE(t) << t.error().message;
