@@ -13,6 +13,15 @@ const Value* Value::Find(std::string_view key) const {
   return it == m.end() ? nullptr : &it->second;
 }
 
+void Value::MoveAssignOwning(Value& o) noexcept {
+  // Moved out first: `o` may live inside what this value is about to release.
+  Value moved(std::move(o));
+  Release();
+  kind_ = moved.kind_;
+  safe_ = moved.safe_;
+  MoveFrom(moved);
+}
+
 void AppendPlainDouble(double d, std::string& out) {
   if (std::isnan(d)) {
     out += "nan";

@@ -51,7 +51,7 @@ class Value {
 
   Value() = default;
   Value(std::nullptr_t) {}
-  Value(bool b) : kind_(Kind::kBool) { u_.b = b; }
+  Value(bool b) : kind_(Kind::kBool) { u_.i = b ? 1 : 0; }
   template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>)
   Value(T i) : kind_(Kind::kInt) {
@@ -83,22 +83,18 @@ class Value {
     return *this;
   }
   Value& operator=(Value&& o) noexcept {
-    if (this == &o) return *this;
     if (!Owns() && !o.Owns()) {
       kind_ = o.kind_;
       safe_ = o.safe_;
       u_.i = o.u_.i;  // the whole of any trivial member
       return *this;
     }
-    // Moved out first: `o` may live inside what this value is about to release.
-    Value moved(std::move(o));
-    Release();
-    kind_ = moved.kind_;
-    safe_ = moved.safe_;
-    MoveFrom(moved);
+    if (this != &o) MoveAssignOwning(o);
     return *this;
   }
-  ~Value() { Release(); }
+  ~Value() {
+    if (Owns()) Release();
+  }
 
   // A text marked safe: written without escaping.
   static Value Safe(std::string s) { return Value(std::move(s), true); }
@@ -116,7 +112,7 @@ class Value {
   bool IsFunction() const { return kind() == Kind::kFunction; }
 
   // Accessors; calling one for another kind is a programming error (std::bad_variant_access).
-  bool AsBool() const { return Checked(Kind::kBool).b; }
+  bool AsBool() const { return Checked(Kind::kBool).i != 0; }
   std::int64_t AsInt() const { return Checked(Kind::kInt).i; }
   double AsDouble() const { return Checked(Kind::kDouble).d; }
   const std::string& AsString() const { return Checked(Kind::kString).s; }
@@ -175,8 +171,7 @@ class Value {
   union Storage {
     Storage() : i(0) {}
     ~Storage() {}
-    bool b;
-    std::int64_t i;
+    std::int64_t i;  // also booleans, so that every trivial kind is one 8-byte word
     double d;
     std::string s;
     ListPtr l;
@@ -217,9 +212,10 @@ class Value {
       default: u_.i = o.u_.i; break;
     }
   }
+  // Assignment where either side owns memory; kept out of line, as the common case is not.
+  void MoveAssignOwning(Value& o) noexcept;
   // Destroys the member; the value is null afterwards.
   void Release() noexcept {
-    if (!Owns()) return;
     switch (kind_) {
       case Kind::kString: u_.s.~basic_string(); break;
       case Kind::kList: u_.l.~ListPtr(); break;
