@@ -4,6 +4,16 @@
 // The site is generated once into <build>/tree_bench_site (or --site=DIR) and reused, since
 // creating 30,000 files takes far longer than reading them. Its content directory also
 // serves to time the whole program: quorvel -in <site> -out <dir>.
+//
+// Figures: 2 cores shared with other builds; interleaved runs, best wall of 7, CPU of the
+// whole process (all threads) per read of the tree.
+//   one thread, the library's YAML nodes (before)       wall 0.69 s  CPU 0.69 s
+//   + config.yml files read on 2 worker threads         wall 0.42 s  CPU 0.68 s
+//   own YAML tree from parser events alone (1 thread)   wall 0.47 s  CPU 0.47 s
+//   both, and listing with getdents64 (now)             wall 0.32 s  CPU 0.46 s
+// Single runs of the same code range up to 1.2 s with the other load: compare rows measured
+// together, not figures from different sessions. Where the time goes now (perf): workers
+// 65% (yaml-cpp's scanner alone 37% of all), the walk 33% (listing 20%).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -68,7 +78,13 @@ void BM_ReadContentDir(benchmark::State& state) {
   }
   state.counters["dirs"] = 1 + kSections * (1 + kPagesPerSection);
 }
-BENCHMARK(BM_ReadContentDir)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Wall time: the config.yml files are read on worker threads. CPU is that of the whole
+// process, all threads.
+BENCHMARK(BM_ReadContentDir)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 
