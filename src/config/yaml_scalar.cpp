@@ -160,7 +160,7 @@ struct Cycle {
   YamlNode node;
 };
 
-// Turns `Data` nodes into values, keeping the collections it is inside of.
+// Turns `Data` nodes into values, keeping track of the collections it is inside of.
 class DataDecoder {
  public:
   Value Clean(YamlNode node) {
