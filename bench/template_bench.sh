@@ -10,9 +10,10 @@ bench="$build/template_bench"
 
 diff <("$bench" --dump) <(/usr/bin/python3 "$top/bench/template_bench_django.py" --dump | sed "s/&#x27;/\&#39;/g") \
   && echo "outputs identical"
-ours=$("$bench" --benchmark_filter=BM_RenderNav$ --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_format=csv 2>/dev/null | awk -F, '/_median/ {print $4}')
+# The best of 5 runs on both sides: the least disturbed figure of each.
+ours=$("$bench" --benchmark_filter=BM_RenderNav$ --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
+  awk -F, '/^"BM_RenderNav"/ { if (best == "" || $4 < best) best = $4 } END { print best }')
 django=$(/usr/bin/python3 "$top/bench/template_bench_django.py" | awk '{print $3}')
-echo "ours:   ${ours} us CPU per rendering (median of 5)"
+echo "ours:   ${ours} us CPU per rendering (best of 5)"
 echo "django: ${django} us CPU per rendering (best of 5)"
 awk -v o="$ours" -v d="$django" 'BEGIN { printf "ratio:  %.0fx faster than Django\n", d / o }'

@@ -219,20 +219,28 @@ namespace {
   return v;
 }
 
+// forloop.counter and the like: the field resolved when parsing, unless the name is
+// bound to something other than a loop.
+[[gnu::noinline]] const Value* LoopField(const Value& v, LoopRecord::FieldId id,
+                                         const std::string& member, Value& tmp) {
+  if (v.IsRecord()) {
+    const Record& r = v.AsRecord();
+    if (typeid(r) == typeid(LoopRecord)) {
+      tmp = static_cast<const LoopRecord&>(r).Get(id);
+      return &tmp;
+    }
+  }
+  return LookupMember(v, member, tmp);
+}
+
 }  // namespace
 
 const Value* PathExpr::Eval(RenderState& st, Value& tmp) const {
   const Value* v = st.Lookup(root);
   if (!v) return &NullValue();
   if (members.size() != 1) return LookupPath(v, members, tmp);
+  if (loop_field != LoopRecord::FieldId::kNone) return LoopField(*v, loop_field, members[0], tmp);
   // A variable outlives the evaluation: its member needs no copy.
-  if (loop_field != LoopRecord::FieldId::kNone && v->IsRecord()) {
-    const Record& r = v->AsRecord();
-    if (typeid(r) == typeid(LoopRecord)) {
-      tmp = static_cast<const LoopRecord&>(r).Get(loop_field);
-      return &tmp;
-    }
-  }
   return LookupMember(*v, members[0], tmp, &hint);
 }
 

@@ -83,13 +83,18 @@ class Value {
     return *this;
   }
   Value& operator=(Value&& o) noexcept {
-    if (!Owns() && !o.Owns()) {
-      kind_ = o.kind_;
-      safe_ = o.safe_;
-      u_.i = o.u_.i;  // the whole of any trivial member
+    if (Owns()) {
+      if (this != &o) MoveAssignOwning(o);
       return *this;
     }
-    if (this != &o) MoveAssignOwning(o);
+    // Nothing to release, so `o` cannot live inside this value.
+    kind_ = o.kind_;
+    safe_ = o.safe_;
+    if (o.Owns()) {
+      MoveFrom(o);
+    } else {
+      u_.i = o.u_.i;  // the whole of any trivial member
+    }
     return *this;
   }
   ~Value() {
@@ -212,7 +217,7 @@ class Value {
       default: u_.i = o.u_.i; break;
     }
   }
-  // Assignment where either side owns memory; kept out of line, as the common case is not.
+  // Assignment to a value that owns memory; kept out of line, as the common case does not.
   void MoveAssignOwning(Value& o) noexcept;
   // Destroys the member; the value is null afterwards.
   void Release() noexcept {
