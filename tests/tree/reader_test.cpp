@@ -177,6 +177,27 @@ TEST(ContentTreeEdgeTest, OddDirectoryNames) {
   EXPECT_EQ(root.Sub[2]->OutputPath, "out");  // nothing but invalid bytes: empty slug
 }
 
+TEST(ContentTreeEdgeTest, DeepTree) {
+  // As deep as a path may be with one-letter names: the walk's stack use per level must
+  // stay small.
+  TempDir dir;
+  std::string path = dir.path();
+  int depth = 0;
+  while (path.size() + 2 < 4000) {
+    path += "/a";
+    ASSERT_TRUE(fs::create_directory(path));
+    ++depth;
+  }
+  TreeNode root;
+  root.ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig());
+  const TreeNode* node = &root;
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(node->Sub.size(), 1u);
+    node = node->Sub[0].get();
+  }
+  EXPECT_TRUE(node->Sub.empty());
+}
+
 using ContentTreeDeathTest = ::testing::Test;
 
 TEST_F(ContentTreeDeathTest, MissingContentDirectory) {
