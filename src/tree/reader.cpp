@@ -33,12 +33,12 @@ struct Entry {
 // The entries of `path` sorted by name (byte order), classified without following symbolic
 // links. Returns the error text when the directory cannot be listed. Reads the entries with
 // getdents64 into a buffer of its own: opendir would query the directory and allocate a
-// buffer each time, a tenth of the walk's time. Never inlined: the buffer must leave the
-// stack before the walk recurses, or deep trees would run out of stack.
-[[gnu::noinline]] std::optional<std::string> ListDir(const std::string& path, std::vector<Entry>& entries) {
+// buffer each time, a tenth of the walk's time. The buffer is not on the stack, which the
+// walk's recursion needs for deep trees.
+std::optional<std::string> ListDir(const std::string& path, std::vector<Entry>& entries) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return helper::SysError("open", path, errno);
-  alignas(dirent64) char buffer[32768];
+  alignas(dirent64) static thread_local char buffer[32768];
   std::optional<std::string> err;
   for (;;) {
     const ssize_t n = getdents64(fd, buffer, sizeof buffer);
