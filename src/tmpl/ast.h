@@ -58,10 +58,17 @@ struct TextNode : Node {
   }
 };
 
+struct FilterExpr;
+
 struct VarNode : Node {
   ExprPtr expr;
-  explicit VarNode(ExprPtr e) : expr(std::move(e)) {}
+  // {{ x|upper }}: a text filter whose result goes straight to the page.
+  const FilterExpr* text_filter = nullptr;
+  explicit VarNode(ExprPtr e);
   bool Render(RenderState& st, std::string& out) const override;
+
+ private:
+  bool RenderTextFilter(RenderState& st, std::string& out) const;
 };
 
 }  // namespace tmpl

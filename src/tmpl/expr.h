@@ -72,6 +72,8 @@ struct FilterExpr : Expr {
   const FilterEntry* filter = nullptr;
   ExprPtr arg;  // may be null
   const Value* Eval(RenderState& st, Value& tmp) const override;
+  // The filter applied to its evaluated input `in`, which may live in `input_tmp`.
+  const Value* Apply(RenderState& st, const Value* in, Value& input_tmp, Value& tmp) const;
 };
 
 enum class Op : std::uint8_t {

@@ -188,7 +188,36 @@ bool RenderNodes(const NodeList& nodes, RenderState& st, std::string& out) {
   return true;
 }
 
+VarNode::VarNode(ExprPtr e) : expr(std::move(e)) {
+  const auto* f = dynamic_cast<const FilterExpr*>(expr.get());
+  if (f && !f->arg && f->filter->fast.write_text) text_filter = f;
+}
+
+bool VarNode::RenderTextFilter(RenderState& st, std::string& out) const {
+  const FilterExpr& f = *text_filter;
+  Value input_tmp;
+  const Value* in = f.input->Eval(st, input_tmp);
+  if (!in) return false;
+  const FastPaths& fast = f.filter->fast;  // empty once the filter is replaced
+  if (!in->IsString() || !fast.write_text) {
+    Value tmp;
+    const Value* v = f.Apply(st, in, input_tmp, tmp);
+    if (!v) return false;
+    WriteValue(*v, st.autoescape, out);
+    return true;
+  }
+  if (!st.autoescape || (fast.keeps_safe && in->safe())) {
+    fast.write_text(in->AsString(), out);
+    return true;
+  }
+  st.scratch.clear();
+  fast.write_text(in->AsString(), st.scratch);
+  AppendEscaped(out, st.scratch);
+  return true;
+}
+
 bool VarNode::Render(RenderState& st, std::string& out) const {
+  if (text_filter) return RenderTextFilter(st, out);
   Value tmp;
   const Value* v = expr->Eval(st, tmp);
   if (!v) return false;
@@ -283,17 +312,23 @@ const Value* CallExpr::Eval(RenderState& st, Value& tmp) const {
 }
 
 const Value* FilterExpr::Eval(RenderState& st, Value& tmp) const {
-  Value input_tmp, arg_tmp;
+  Value input_tmp;
   const Value* in = input->Eval(st, input_tmp);
   if (!in) return nullptr;
+  return Apply(st, in, input_tmp, tmp);
+}
+
+const Value* FilterExpr::Apply(RenderState& st, const Value* in, Value& input_tmp,
+                               Value& tmp) const {
+  Value arg_tmp;
   const Value* param = nullptr;
   if (arg) {
     param = arg->Eval(st, arg_tmp);
     if (!param) return nullptr;
   }
   const FilterArgs args{*in, param, st.autoescape};
-  if (filter->pick) {
-    if (const Value* picked = filter->pick(args)) {
+  if (filter->fast.pick) {
+    if (const Value* picked = filter->fast.pick(args)) {
       // An operand made for this evaluation moves on; any other outlives it.
       if (picked != &input_tmp && picked != &arg_tmp) return picked;
       tmp = std::move(picked == &input_tmp ? input_tmp : arg_tmp);

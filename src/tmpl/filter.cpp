@@ -4,11 +4,11 @@
 
 namespace tmpl {
 
-Status FilterRegistry::Add(std::string_view name, Filter filter, Picker pick) {
+Status FilterRegistry::Add(std::string_view name, Filter filter, FastPaths fast) {
   if (filters_.contains(name)) {
     return MakeError("filter registry", fmt::format("filter with name '{}' is already registered", name));
   }
-  filters_.emplace(std::string(name), FilterEntry{std::move(filter), pick});
+  filters_.emplace(std::string(name), FilterEntry{std::move(filter), fast});
   return {};
 }
 
@@ -17,7 +17,7 @@ Status FilterRegistry::Replace(std::string_view name, Filter filter) {
   if (it == filters_.end()) {
     return MakeError("filter registry", fmt::format("filter with name '{}' does not exist", name));
   }
-  it->second = FilterEntry{std::move(filter), nullptr};
+  it->second = FilterEntry{std::move(filter), {}};
   return {};
 }
 

@@ -29,16 +29,27 @@ using Filter = std::function<Result<Value>(const FilterArgs&)>;
 // nullptr when the filter has to run.
 using Picker = const Value* (*)(const FilterArgs&);
 
+// For a filter that maps text to text and takes no argument (upper, lower): appends its
+// result for `text` to `out`, so that {{ x|upper }} is written without a value made for it.
+using TextWriter = void (*)(std::string_view text, std::string& out);
+
+// Ways a filter lets the engine skip the general call; each is optional.
+struct FastPaths {
+  Picker pick = nullptr;
+  TextWriter write_text = nullptr;
+  bool keeps_safe = false;  // write_text's result for a safe text is safe
+};
+
 struct FilterEntry {
   Filter fn;
-  Picker pick = nullptr;
+  FastPaths fast;
 };
 
 class FilterRegistry {
  public:
   // Fails when the name is taken.
-  Status Add(std::string_view name, Filter filter, Picker pick = nullptr);
-  // Fails when the name is not there. The new filter has no picker.
+  Status Add(std::string_view name, Filter filter, FastPaths fast = {});
+  // Fails when the name is not there. The new filter has no fast paths.
   Status Replace(std::string_view name, Filter filter);
   bool Has(std::string_view name) const { return filters_.contains(name); }
   // nullptr when unknown. The pointer stays valid for the life of the registry; a

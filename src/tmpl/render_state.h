@@ -137,6 +137,8 @@ class RenderState {
 
   bool autoescape = true;
   int depth = 0;
+  // Reused by {{ }} for text on its way to escaping.
+  std::string scratch;
   // The block table of the extends in force (nullptr: blocks render their own body).
   const BlockTable* blocks = nullptr;
   struct ActiveBlock {

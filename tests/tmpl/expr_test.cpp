@@ -151,6 +151,33 @@ TEST(Expressions, Filters) {
   });
 }
 
+TEST(Expressions, TextFiltersWrittenStraightToThePage) {
+  Check({
+      {"{{ html|upper }} {{ safe_html|upper }} {{ safe_html|lower }} {{ name|upper|lower }}",
+       "&lt;I&gt; &lt;B&gt;OK&lt;/B&gt; <b>ok</b> bob"},
+      {"{% autoescape off %}{{ html|upper }}{% endautoescape %} {{ n|upper }} {{ word|upper }}",
+       "<I> 41 H\xC3\x89LLO"},
+      {"{{ name|upper:1 }}",
+       "ERROR: [Error (where: filter:upper) in test.html | Line 1 Col 4 near 'name'] takes no "
+       "argument"},
+  });
+}
+
+TEST(Expressions, ReplacedFilterLosesItsFastPaths) {
+  FilterRegistry& r = Filters();
+  ASSERT_TRUE(r.Add("t_shout", [](const FilterArgs&) -> Result<Value> { return Value("slow"); },
+                    {.write_text = [](std::string_view, std::string& out) { out += "fast"; }})
+                  .ok());
+  auto t = ParseString("{{ name|t_shout }}", "test.html");
+  ASSERT_TRUE(t);
+  Map ctx = Context();
+  EXPECT_EQ(Execute(*t.value(), ctx).value(), "fast");
+  ASSERT_TRUE(r.Replace("t_shout", [](const FilterArgs&) -> Result<Value> {
+                 return Value("new");
+               }).ok());
+  EXPECT_EQ(Execute(*t.value(), ctx).value(), "new");
+}
+
 TEST(Expressions, Calls) {
   Check({
       {"{{ count() }} {{ count(1, \"a\", list) }} {{ count(count(1, 2)) }}", "0 3 1"},

@@ -23,8 +23,8 @@ void KeepSafe(const FilterArgs& args, Result<Value>& result) {
 }
 
 void RegisterBuiltin(FilterRegistry& registry, std::string_view name, Filter checked,
-                     Picker pick) {
-  if (!registry.Add(name, std::move(checked), pick).ok()) {
+                     FastPaths fast) {
+  if (!registry.Add(name, std::move(checked), fast).ok()) {
     std::abort();  // two built-ins with one name: a programming error
   }
 }

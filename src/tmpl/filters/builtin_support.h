@@ -33,14 +33,14 @@ void KeepSafe(const FilterArgs& args, Result<Value>& result);
 
 // Adds a built-in to the registry; two built-ins with one name abort the program.
 void RegisterBuiltin(FilterRegistry& registry, std::string_view name, Filter checked,
-                     Picker pick);
+                     FastPaths fast);
 
 // Registers a built-in: the argument count is checked before `fn` runs, and with
 // kKeepsSafe a result computed from a safe input is marked safe. `fn` is held as it is
 // (not as a Filter of its own), so a call costs one indirection.
 template <class F>
 void AddBuiltin(FilterRegistry& registry, std::string_view name, Arg arg, Safety safety, F fn,
-                Picker pick = nullptr) {
+                FastPaths fast = {}) {
   Filter checked = [filter_name = std::string(name), arg, safety,
                     fn = std::move(fn)](const FilterArgs& args) -> Result<Value> {
     if (WrongArgCount(arg, args)) return ArgCountError(filter_name, arg);
@@ -48,7 +48,8 @@ void AddBuiltin(FilterRegistry& registry, std::string_view name, Arg arg, Safety
     if (safety == Safety::kKeepsSafe) KeepSafe(args, result);
     return result;
   };
-  RegisterBuiltin(registry, name, std::move(checked), pick);
+  fast.keeps_safe = safety == Safety::kKeepsSafe;
+  RegisterBuiltin(registry, name, std::move(checked), fast);
 }
 
 // The argument's text, or an error when the argument is not text (as Django's string

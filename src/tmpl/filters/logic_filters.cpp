@@ -67,7 +67,8 @@ void RegisterLogicFilters(FilterRegistry& r) {
   };
   AddBuiltin(
       r, "default", Arg::kRequired, Safety::kPlain,
-      [=](const FilterArgs& a) -> Result<Value> { return *pick_default(a); }, pick_default);
+      [=](const FilterArgs& a) -> Result<Value> { return *pick_default(a); },
+      {.pick = pick_default});
   auto pick_default_if_none = [](const FilterArgs& a) -> const Value* {
     if (!a.param) return nullptr;
     return a.input.IsNull() ? a.param : &a.input;
@@ -75,7 +76,7 @@ void RegisterLogicFilters(FilterRegistry& r) {
   AddBuiltin(
       r, "default_if_none", Arg::kRequired, Safety::kPlain,
       [=](const FilterArgs& a) -> Result<Value> { return *pick_default_if_none(a); },
-      pick_default_if_none);
+      {.pick = pick_default_if_none});
   AddBuiltin(r, "yesno", Arg::kOptional, Safety::kPlain, YesNo);
   AddBuiltin(r, "pluralize", Arg::kOptional, Safety::kPlain, Pluralize);
 }

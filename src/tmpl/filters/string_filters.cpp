@@ -112,17 +112,27 @@ std::int64_t WordCount(std::string_view value) {
 
 // Case mapping of pure ASCII text in place, the common case of menus and titles; returns
 // false (text unchanged) when the text has other characters, which need the Unicode tables.
-bool AsciiCase(std::string& s, bool upper) {
+bool AsciiCase(char* s, size_t n, bool upper) {
   // Branch-free loops, which the compiler turns into vector code.
   unsigned char bits = 0;
-  for (unsigned char c : s) bits |= c;
+  for (size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(s[i]);
   if (bits >= 0x80) return false;
   const unsigned char first = upper ? 'a' : 'A';
   const char shift = upper ? -32 : 32;
-  for (char& c : s) {
-    c = static_cast<char>(static_cast<unsigned char>(c - first) < 26 ? c + shift : c);
+  for (size_t i = 0; i < n; ++i) {
+    s[i] = static_cast<char>(static_cast<unsigned char>(s[i] - first) < 26 ? s[i] + shift : s[i]);
   }
   return true;
+}
+
+// Appends `text` in upper or lower case to `out`.
+template <bool kUpper>
+void WriteCase(std::string_view text, std::string& out) {
+  const size_t start = out.size();
+  out.append(text);
+  if (AsciiCase(out.data() + start, text.size(), kUpper)) return;
+  out.resize(start);
+  out += Encode(kUpper ? text::Upper(Decode(text)) : text::Lower(Decode(text)));
 }
 
 }  // namespace
@@ -163,16 +173,22 @@ void RegisterStringFilters(FilterRegistry& r) {
     }
     return Value(std::move(s), a.input.safe() && a.input.IsString() && what.value() != ";");
   });
-  AddBuiltin(r, "lower", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    std::string s = py::Str(a.input);
-    if (AsciiCase(s, false)) return Value(std::move(s));
-    return Value(Encode(text::Lower(Decode(s))));
-  });
-  AddBuiltin(r, "upper", Arg::kNone, Safety::kPlain, [](const FilterArgs& a) -> Result<Value> {
-    std::string s = py::Str(a.input);
-    if (AsciiCase(s, true)) return Value(std::move(s));
-    return Value(Encode(text::Upper(Decode(s))));
-  });
+  AddBuiltin(
+      r, "lower", Arg::kNone, Safety::kKeepsSafe,
+      [](const FilterArgs& a) -> Result<Value> {
+        std::string s;
+        WriteCase<false>(py::Str(a.input), s);
+        return Value(std::move(s));
+      },
+      {.write_text = WriteCase<false>});
+  AddBuiltin(
+      r, "upper", Arg::kNone, Safety::kPlain,
+      [](const FilterArgs& a) -> Result<Value> {
+        std::string s;
+        WriteCase<true>(py::Str(a.input), s);
+        return Value(std::move(s));
+      },
+      {.write_text = WriteCase<true>});
   AddBuiltin(r, "title", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
     return Value(Encode(TitleCase(Decode(py::Str(a.input)))));
   });
