@@ -10,10 +10,17 @@ bench="$build/template_bench"
 
 diff <("$bench" --dump) <(/usr/bin/python3 "$top/bench/template_bench_django.py" --dump | sed "s/&#x27;/\&#39;/g") \
   && echo "outputs identical"
-# The best of 5 runs on both sides: the least disturbed figure of each.
-ours=$("$bench" --benchmark_filter=BM_RenderNav$ --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
-  awk -F, '/^"BM_RenderNav"/ { if (best == "" || $4 < best) best = $4 } END { print best }')
-django=$(/usr/bin/python3 "$top/bench/template_bench_django.py" | awk '{print $3}')
-echo "ours:   ${ours} us CPU per rendering (best of 5)"
-echo "django: ${django} us CPU per rendering (best of 5)"
+# The best of 15 runs on each side, in three rounds that alternate the two: the least
+# disturbed figure of each on a machine whose speed changes from one second to the next.
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+ours="" django=""
+for round in 1 2 3; do
+  o=$("$bench" --benchmark_filter=BM_RenderNav$ --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
+    awk -F, '/^"BM_RenderNav"/ { if (best == "" || $4 < best) best = $4 } END { print best }')
+  d=$(/usr/bin/python3 "$top/bench/template_bench_django.py" | awk '{print $3}')
+  ours=$(min "$ours" "$o")
+  django=$(min "$django" "$d")
+done
+echo "ours:   ${ours} us CPU per rendering (best of 15)"
+echo "django: ${django} us CPU per rendering (best of 15)"
 awk -v o="$ours" -v d="$django" 'BEGIN { printf "ratio:  %.0fx faster than Django\n", d / o }'
