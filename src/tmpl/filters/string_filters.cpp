@@ -135,6 +135,19 @@ void WriteCase(std::string_view text, std::string& out) {
   out += Encode(kUpper ? text::Upper(Decode(text)) : text::Lower(Decode(text)));
 }
 
+// lower and upper: the value a filter answers and the text {{ }} writes come from one writer.
+template <bool kUpper>
+void AddCaseFilter(FilterRegistry& r, std::string_view name, Safety safety) {
+  AddBuiltin(
+      r, name, Arg::kNone, safety,
+      [](const FilterArgs& a) -> Result<Value> {
+        std::string s;
+        WriteCase<kUpper>(py::Str(a.input), s);
+        return Value(std::move(s));
+      },
+      {.write_text = WriteCase<kUpper>});
+}
+
 }  // namespace
 
 void RegisterStringFilters(FilterRegistry& r) {
@@ -173,22 +186,8 @@ void RegisterStringFilters(FilterRegistry& r) {
     }
     return Value(std::move(s), a.input.safe() && a.input.IsString() && what.value() != ";");
   });
-  AddBuiltin(
-      r, "lower", Arg::kNone, Safety::kKeepsSafe,
-      [](const FilterArgs& a) -> Result<Value> {
-        std::string s;
-        WriteCase<false>(py::Str(a.input), s);
-        return Value(std::move(s));
-      },
-      {.write_text = WriteCase<false>});
-  AddBuiltin(
-      r, "upper", Arg::kNone, Safety::kPlain,
-      [](const FilterArgs& a) -> Result<Value> {
-        std::string s;
-        WriteCase<true>(py::Str(a.input), s);
-        return Value(std::move(s));
-      },
-      {.write_text = WriteCase<true>});
+  AddCaseFilter<false>(r, "lower", Safety::kKeepsSafe);
+  AddCaseFilter<true>(r, "upper", Safety::kPlain);
   AddBuiltin(r, "title", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
     return Value(Encode(TitleCase(Decode(py::Str(a.input)))));
   });
