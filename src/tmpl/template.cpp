@@ -124,20 +124,24 @@ Status ParseTemplate(TemplateImpl& impl, TemplateSet& set) {
   Parser parser(impl, set, sm, std::move(tokens).value());
   if (Status s = parser.ParseAll(); !s) return s;
   if (impl.parent) {
-    // The chain of every block: this template's version first, then the ancestors'.
-    const TemplateImpl& parent = impl.parent->impl();
-    if (parent.parent) {
-      impl.blocks = parent.blocks;
-    } else {
-      for (const auto& [name, block] : parent.own_blocks) impl.blocks[name] = {block};
+    std::vector<const TemplateImpl*> chain;
+    for (const TemplateImpl* p = &impl; p; p = p->parent ? &p->parent->impl() : nullptr) {
+      chain.push_back(p);
     }
-    for (const auto& [name, block] : impl.own_blocks) {
-      BlockChain& chain = impl.blocks[name];
-      chain.insert(chain.begin(), block);
-    }
-    impl.root = parent.root;
+    impl.blocks = ChainBlocks(chain);
   }
   return {};
+}
+
+BlockTable ChainBlocks(const std::vector<const TemplateImpl*>& chain) {
+  BlockTable blocks;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    for (const auto& [name, block] : (*it)->own_blocks) {
+      BlockChain& versions = blocks[name];
+      versions.insert(versions.begin(), block);
+    }
+  }
+  return blocks;
 }
 
 namespace {
@@ -194,14 +198,7 @@ bool RenderTemplate(const TemplateImpl& t, RenderState& st, std::string& out) {
     }
   }
   BlockTable dynamic_blocks;
-  if (dynamic) {
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      for (const auto& [name, block] : (*it)->own_blocks) {
-        BlockChain& blocks = dynamic_blocks[name];
-        blocks.insert(blocks.begin(), block);
-      }
-    }
-  }
+  if (dynamic) dynamic_blocks = ChainBlocks(chain);
   ++st.depth;
   const BlockTable* saved_blocks = st.blocks;
   st.blocks = dynamic ? &dynamic_blocks : t.parent ? &t.blocks : nullptr;

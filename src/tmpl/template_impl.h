@@ -27,7 +27,6 @@ struct TemplateImpl {
   // extends with a name computed when the template renders (then `parent` is null).
   ExprPtr dynamic_parent;
   Loc dynamic_parent_loc;
-  const TemplateImpl* root = this;  // the ancestor whose nodes render
   BlockTable blocks;
   std::map<std::string, const BlockNode*, std::less<>> own_blocks;
 
@@ -69,6 +68,10 @@ std::string ResolveName(const std::string& dir, std::string_view name);
 
 // Parses `impl.source` into `impl`; called by TemplateSet.
 Status ParseTemplate(TemplateImpl& impl, TemplateSet& set);
+
+// The blocks of an extends chain (most derived template first): each name with its
+// versions, the most derived first.
+BlockTable ChainBlocks(const std::vector<const TemplateImpl*>& chain);
 
 // Binds the macros a template can call (tags_macro.cpp).
 void BindMacros(const TemplateImpl& t, RenderState& st);
