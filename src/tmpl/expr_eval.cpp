@@ -77,15 +77,6 @@ const Value& NullValue() {
 
 namespace {
 
-// Keys of record-like maps are short: compared in place rather than by a library call.
-bool SameKey(const std::string& key, std::string_view name) {
-  if (key.size() != name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (key[i] != name[i]) return false;
-  }
-  return true;
-}
-
 // Django falls back from a missing key to the dictionary's methods.
 [[gnu::noinline]] const Value* MapMethod(const Map& m, std::string_view name, Value& tmp) {
   if (name != "items" && name != "keys" && name != "values") return &NullValue();
@@ -140,12 +131,12 @@ const Value* LookupMember(const Value& object, std::string_view name, Value& tmp
           it = m.end();
           for (int i = size; i > rank; --i) --it;
         }
-        if (SameKey(it->first, name)) return &it->second;
+        if (it->first == name) return &it->second;
       }
     }
     int rank = 0;
     for (const auto& [k, v] : m) {
-      if (SameKey(k, name)) {
+      if (k == name) {
         if (hint) hint->rank.store(rank, std::memory_order_relaxed);
         return &v;
       }

@@ -164,16 +164,22 @@ std::string StrRepr(std::string_view s) {
       out += "\\t";
     } else if (Printable(c)) {
       text::AppendUtf8(out, c);
-    } else if (c < 0x100) {
-      out += fmt::format("\\x{:02x}", static_cast<unsigned>(c));
-    } else if (c < 0x10000) {
-      out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
     } else {
-      out += fmt::format("\\U{:08x}", static_cast<unsigned>(c));
+      AppendEscapedCodePoint(out, c);
     }
   }
   out += quote;
   return out;
+}
+
+void AppendEscapedCodePoint(std::string& out, char32_t c) {
+  if (c < 0x100) {
+    out += fmt::format("\\x{:02x}", static_cast<unsigned>(c));
+  } else if (c < 0x10000) {
+    out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+  } else {
+    out += fmt::format("\\U{:08x}", static_cast<unsigned>(c));
+  }
 }
 
 std::string Repr(const Value& v) {

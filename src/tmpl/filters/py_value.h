@@ -30,6 +30,8 @@ std::string Str(const Value& v);
 // without fraction, like the engine), lists and maps in literal notation.
 std::string Repr(const Value& v);
 std::string StrRepr(std::string_view s);
+// A code point as Python's repr() escapes it: \xhh, \uhhhh or \Uhhhhhhhh.
+void AppendEscapedCodePoint(std::string& out, char32_t c);
 std::string FloatRepr(double d);
 
 // The elements of a value as Python iterates it: list elements, characters of text, keys

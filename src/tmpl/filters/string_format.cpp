@@ -101,12 +101,8 @@ std::string AsciiRepr(const Value& v) {
   for (char32_t c : text::Decode(py::Repr(v))) {
     if (c < 0x80) {
       out += static_cast<char>(c);
-    } else if (c < 0x100) {
-      out += fmt::format("\\x{:02x}", static_cast<unsigned>(c));
-    } else if (c < 0x10000) {
-      out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
     } else {
-      out += fmt::format("\\U{:08x}", static_cast<unsigned>(c));
+      py::AppendEscapedCodePoint(out, c);
     }
   }
   return out;
