@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps build test run asan tsan bench clean
+.PHONY: all deps build test run asan tsan bench clean format format-check
 
 all: build
 
@@ -13,7 +13,7 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j$(JOBS)
 
-test: deps build
+test: deps format-check build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 run: deps build
@@ -28,6 +28,14 @@ tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
 	cmake --build build-tsan -j$(JOBS) --target jobm_test
 	cd build-tsan && ctest --output-on-failure -R '^Job'
+
+# C++ sources in the house style (.clang-format); `make test` checks it.
+FORMAT_FILES = git ls-files '*.cpp' '*.h'
+format:
+	$(FORMAT_FILES) | xargs clang-format -i
+
+format-check:
+	$(FORMAT_FILES) | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan example/html

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/markdown.h"
+#include "markdown/markdown.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ int64_t CorpusBytes() {
 void BM_RenderMarkdown(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& page : Corpus()) {
-      benchmark::DoNotOptimize(quorvel::helper::RenderMarkdown(page, false, ""));
+      benchmark::DoNotOptimize(quorvel::markdown::RenderMarkdown(page, false, ""));
     }
   }
   state.SetBytesProcessed(state.iterations() * CorpusBytes());
@@ -193,9 +193,9 @@ std::string HundredLineBlock() {
 void BM_CodeBlock100Lines(benchmark::State& state) {
   const std::string block = HundredLineBlock();
   const bool highlight = state.range(0) != 0;
-  quorvel::helper::RenderMarkdown(block, highlight, "monokai");  // loads the repository
+  quorvel::markdown::RenderMarkdown(block, highlight, "monokai");  // loads the repository
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quorvel::helper::RenderMarkdown(block, highlight, "monokai"));
+    benchmark::DoNotOptimize(quorvel::markdown::RenderMarkdown(block, highlight, "monokai"));
   }
   state.SetLabel(highlight ? "highlighted" : "plain");
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake make pkg-config git ca-certificates ccache
+  g++ cmake make pkg-config git ca-certificates ccache clang-format
   # build libraries
   libfmt-dev libgtest-dev libyaml-cpp-dev libre2-dev libutf8proc-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libkf5syntaxhighlighting-dev

@@ -18,9 +18,13 @@ tree::TreeNode* content_root = nullptr;
 
 }  // namespace
 
-void RegisterProgramFilters() { filter::RegisterBuiltins(); }
+void RegisterProgramFilters() {
+  filter::RegisterBuiltins();
+}
 
-void SetTemplateDir(const std::string& dir) { render::SetTemplateDir(dir); }
+void SetTemplateDir(const std::string& dir) {
+  render::SetTemplateDir(dir);
+}
 
 void BuildContentTree(const std::string& input_base, const std::string& output_base,
                       const config::PathConfig& defaults) {
@@ -28,13 +32,21 @@ void BuildContentTree(const std::string& input_base, const std::string& output_b
   content_root->ReadContentDir(input_base, output_base, "", defaults);
 }
 
-void ProcessContent() { render::ProcessContent(*content_root); }
+void ProcessContent() {
+  render::ProcessContent(*content_root);
+}
 
-void ProcessAssets() { output::ProcessAssets(); }
+void ProcessAssets() {
+  output::ProcessAssets();
+}
 
-void WriteWebserverConfig() { output::WriteWebserverConfig(*content_root); }
+void WriteWebserverConfig() {
+  output::WriteWebserverConfig(*content_root);
+}
 
-void WaitForJobs() { jobm::Wait(); }
+void WaitForJobs() {
+  jobm::Wait();
+}
 
 void RegisterFilters(const std::string& dir) {}
 

@@ -5,11 +5,13 @@ namespace quorvel::config {
 PathConfig DefaultPathConfig() {
   PathConfig c;
   c.Template = "base.html";
-  c.Index = IndexConfig{.InputFile = "README.md", .InputString = std::nullopt, .OutputFile = "index.html"};
+  c.Index = IndexConfig{
+      .InputFile = "README.md", .InputString = std::nullopt, .OutputFile = "index.html"};
   c.Path = DirnameConfig{.Strip = "^[0-9]*_(.*)", .IgnoreForNav = "^_"};
   // The point before "md" is deliberately unescaped: it matches any character.
   c.Filename = FilenameConfig{.Strip = "(.*).md$", .Ignore = "^_", .OutputExtension = "html"};
-  c.Imaging = ImagingConfig{.Width = 1920, .Height = 1920, .Process = "fit", .Anchor = "", .Quality = 75};
+  c.Imaging =
+      ImagingConfig{.Width = 1920, .Height = 1920, .Process = "fit", .Anchor = "", .Quality = 75};
   return c;
 }
 

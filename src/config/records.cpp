@@ -42,9 +42,15 @@ Value Make(const T& value, std::string_view type, const std::array<FieldDef<T>, 
   return Value(std::make_shared<const RecordOf<T, N>>(value, type, fields));
 }
 
-Value Opt(const OptText& t) { return t ? Value(*t) : Value(); }
-Value Opt(const OptBool& b) { return b ? Value(*b) : Value(); }
-Value Data(const MapPtr& m) { return m ? Value(m) : Value(); }
+Value Opt(const OptText& t) {
+  return t ? Value(*t) : Value();
+}
+Value Opt(const OptBool& b) {
+  return b ? Value(*b) : Value();
+}
+Value Data(const MapPtr& m) {
+  return m ? Value(m) : Value();
+}
 
 template <class R>
 Value ListOf(const std::vector<R>& items) {
@@ -82,8 +88,12 @@ Value ToValue(const CollectionConfig& c) {
   static const std::array<FieldDef<CollectionConfig>, 4> kFields{{
       {"Name", [](const CollectionConfig& x) { return Opt(x.Name); }},
       {"URL", [](const CollectionConfig& x) { return Opt(x.URL); }},
-      {"Directory", [](const CollectionConfig& x) { return x.Directory ? ToValueDir(*x.Directory) : Value(); }},
-      {"NavTemplate", [](const CollectionConfig& x) { return x.NavTemplate ? ToValueNav(*x.NavTemplate) : Value(); }},
+      {"Directory",
+       [](const CollectionConfig& x) { return x.Directory ? ToValueDir(*x.Directory) : Value(); }},
+      {"NavTemplate",
+       [](const CollectionConfig& x) {
+         return x.NavTemplate ? ToValueNav(*x.NavTemplate) : Value();
+       }},
   }};
   return Make(c, "CollectionConfig", kFields);
 }

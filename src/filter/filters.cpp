@@ -1,9 +1,9 @@
 #include "filter/filters.h"
 
-#include "helper/dump.h"
-#include "helper/markdown.h"
 #include "filter/json_writer.h"
+#include "helper/dump.h"
 #include "logger/logger.h"
+#include "markdown/markdown.h"
 #include "render/globals.h"
 
 namespace quorvel::filter {
@@ -18,13 +18,15 @@ tmpl::Result<Value> MarkdownFilter(const tmpl::FilterArgs& args) {
     size_t start = 0;
     for (;;) {
       size_t comma = param.find(',', start);
-      std::string_view element = std::string_view(param).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      std::string_view element = std::string_view(param).substr(
+          start, comma == std::string::npos ? std::string::npos : comma - start);
       size_t eq = element.find('=');
       if (eq == std::string_view::npos) {
         return tmpl::MakeError("filter:markdown", "invalid parameter: " + std::string(element));
       }
       std::string_view key = element.substr(0, eq);
-      if (key != "s") return tmpl::MakeError("filter:markdown", "unknown parameter '" + std::string(key) + "='");
+      if (key != "s")
+        return tmpl::MakeError("filter:markdown", "unknown parameter '" + std::string(key) + "='");
       std::string_view value = element.substr(eq + 1);
       value = value.substr(0, value.find('='));
       if (value.empty()) {
@@ -36,7 +38,7 @@ tmpl::Result<Value> MarkdownFilter(const tmpl::FilterArgs& args) {
       start = comma + 1;
     }
   }
-  return Value::Safe(helper::RenderMarkdown(args.input.ToString(), highlight, style));
+  return Value::Safe(markdown::RenderMarkdown(args.input.ToString(), highlight, style));
 }
 
 tmpl::Result<Value> JSONFilter(const tmpl::FilterArgs& args) {
@@ -46,7 +48,8 @@ tmpl::Result<Value> JSONFilter(const tmpl::FilterArgs& args) {
     size_t start = 0;
     for (;;) {
       size_t comma = param.find(',', start);
-      if (param.compare(start, comma == std::string::npos ? std::string::npos : comma - start, "pretty") == 0) {
+      if (param.compare(start, comma == std::string::npos ? std::string::npos : comma - start,
+                        "pretty") == 0) {
         pretty = true;
       }
       if (comma == std::string::npos) break;
@@ -64,14 +67,17 @@ tmpl::Result<Value> RelativePathFilter(const tmpl::FilterArgs& args) {
   return Value(render::CurrentTreeNode->ResolveNavPath(path));
 }
 
-tmpl::Result<Value> DumpFilter(const tmpl::FilterArgs& args) { return Value(helper::Dump(args.input)); }
+tmpl::Result<Value> DumpFilter(const tmpl::FilterArgs& args) {
+  return Value(helper::Dump(args.input));
+}
 
 void RegisterBuiltins() {
   auto& registry = tmpl::Filters();
   auto check = [](const tmpl::Status& s) {
     if (!s) logger::P("%s", s.error().message);
   };
-  check(registry.Has("markdown") ? registry.Replace("markdown", MarkdownFilter) : registry.Add("markdown", MarkdownFilter));
+  check(registry.Has("markdown") ? registry.Replace("markdown", MarkdownFilter)
+                                 : registry.Add("markdown", MarkdownFilter));
   check(registry.Add("json", JSONFilter));
   check(registry.Add("relative_path", RelativePathFilter));
   check(registry.Add("dump", DumpFilter));

@@ -21,12 +21,23 @@ class Writer {
   void Write(const Value& v, int depth) {
     using K = Value::Kind;
     switch (v.kind()) {
-      case K::kNull: out_ += "null"; return;
-      case K::kBool: out_ += v.AsBool() ? "true" : "false"; return;
-      case K::kInt: out_ += fmt::format("{}", v.AsInt()); return;
-      case K::kDouble: Number(v.AsDouble()); return;
-      case K::kString: String(v.AsString()); return;
-      case K::kFunction: throw Failure{"json: unsupported type: function"};
+      case K::kNull:
+        out_ += "null";
+        return;
+      case K::kBool:
+        out_ += v.AsBool() ? "true" : "false";
+        return;
+      case K::kInt:
+        out_ += fmt::format("{}", v.AsInt());
+        return;
+      case K::kDouble:
+        Number(v.AsDouble());
+        return;
+      case K::kString:
+        String(v.AsString());
+        return;
+      case K::kFunction:
+        throw Failure{"json: unsupported type: function"};
       case K::kList: {
         const auto& list = v.AsList();
         if (list.empty()) {
@@ -98,7 +109,8 @@ class Writer {
     if (!std::isfinite(d)) throw Failure{"json: unsupported value: " + tmpl::FormatDouble(d)};
     char buf[64];
     double a = std::fabs(d);
-    auto fmt = (a != 0 && (a < 1e-6 || a >= 1e21)) ? std::chars_format::scientific : std::chars_format::fixed;
+    auto fmt = (a != 0 && (a < 1e-6 || a >= 1e21)) ? std::chars_format::scientific
+                                                   : std::chars_format::fixed;
     auto res = std::to_chars(buf, buf + sizeof buf, d, fmt);
     out_.append(buf, res.ptr);
   }
@@ -109,22 +121,40 @@ class Writer {
     for (size_t i = 0; i < s.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(s[i]);
       switch (c) {
-        case '"': out_ += "\\\""; continue;
-        case '\\': out_ += "\\\\"; continue;
-        case '\n': out_ += "\\n"; continue;
-        case '\r': out_ += "\\r"; continue;
-        case '\t': out_ += "\\t"; continue;
-        case '<': out_ += "\\u003c"; continue;
-        case '>': out_ += "\\u003e"; continue;
-        case '&': out_ += "\\u0026"; continue;
-        default: break;
+        case '"':
+          out_ += "\\\"";
+          continue;
+        case '\\':
+          out_ += "\\\\";
+          continue;
+        case '\n':
+          out_ += "\\n";
+          continue;
+        case '\r':
+          out_ += "\\r";
+          continue;
+        case '\t':
+          out_ += "\\t";
+          continue;
+        case '<':
+          out_ += "\\u003c";
+          continue;
+        case '>':
+          out_ += "\\u003e";
+          continue;
+        case '&':
+          out_ += "\\u0026";
+          continue;
+        default:
+          break;
       }
       if (c < 0x20) {
         out_ += "\\u00";
         out_ += kHex[c >> 4];
         out_ += kHex[c & 15];
       } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
+                  static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
         out_ += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
         i += 2;
       } else {

@@ -22,11 +22,21 @@ class Dumper {
     out_ += '"';
     for (unsigned char c : s) {
       switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
         default:
           if (c < 0x20 || c == 0x7f) {
             out_ += fmt::format("\\x{:02x}", c);
@@ -49,16 +59,26 @@ class Dumper {
   void Write(const Value& v, int depth) {
     using K = Value::Kind;
     switch (v.kind()) {
-      case K::kNull: out_ += "(value) <nil>"; return;
-      case K::kBool: out_ += v.AsBool() ? "(bool) true" : "(bool) false"; return;
-      case K::kInt: out_ += fmt::format("(int64) {}", v.AsInt()); return;
-      case K::kDouble: out_ += "(float64) " + tmpl::FormatDouble(v.AsDouble()); return;
+      case K::kNull:
+        out_ += "(value) <nil>";
+        return;
+      case K::kBool:
+        out_ += v.AsBool() ? "(bool) true" : "(bool) false";
+        return;
+      case K::kInt:
+        out_ += fmt::format("(int64) {}", v.AsInt());
+        return;
+      case K::kDouble:
+        out_ += "(float64) " + tmpl::FormatDouble(v.AsDouble());
+        return;
       case K::kString:
         out_ += "(string) ";
         if (!v.AsString().empty()) out_ += fmt::format("(len={}) ", v.AsString().size());
         Quoted(v.AsString());
         return;
-      case K::kFunction: out_ += "(function) <function>"; return;
+      case K::kFunction:
+        out_ += "(function) <function>";
+        return;
       case K::kList: {
         const auto& list = v.AsList();
         out_ += "(list) ";
@@ -143,6 +163,8 @@ class Dumper {
 
 }  // namespace
 
-std::string Dump(const Value& value) { return Dumper().Run(value); }
+std::string Dump(const Value& value) {
+  return Dumper().Run(value);
+}
 
 }  // namespace quorvel::helper

@@ -14,7 +14,8 @@ std::string SysError(std::string_view op, std::string_view path, int errnum) {
   char buffer[256];
   // GNU strerror_r: thread-safe; returns the text, which may or may not be in `buffer`.
   std::string reason = strerror_r(errnum, buffer, sizeof buffer);
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   std::string out;
   out.reserve(op.size() + path.size() + reason.size() + 3);
   out.append(op).append(" ").append(path).append(": ").append(reason);

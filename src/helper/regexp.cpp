@@ -134,9 +134,12 @@ std::string ReplaceAll(const RE2& re, std::string_view input, std::string_view t
     size_t width = 1;
     if (pos < input.size()) {
       unsigned char c = static_cast<unsigned char>(input[pos]);
-      if (c >= 0xF0) width = 4;
-      else if (c >= 0xE0) width = 3;
-      else if (c >= 0xC0) width = 2;
+      if (c >= 0xF0)
+        width = 4;
+      else if (c >= 0xE0)
+        width = 3;
+      else if (c >= 0xC0)
+        width = 2;
       width = std::min(width, input.size() - pos);
     }
     if (pos + width > end) {

@@ -35,7 +35,6 @@ void DText(std::string_view text);
 // The logger's own abort: the error text alone (no prefix) at CRITICAL, then status 2.
 [[noreturn]] void Abort(std::string_view error);
 
-
 // Flushes the standard streams and ends the process without running static destructors,
 // which would race with worker threads that are still alive. Safe from any thread.
 [[noreturn]] void EndProcess(int status);

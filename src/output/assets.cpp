@@ -1,11 +1,11 @@
 #include "output/assets.h"
 
 #include "config/global_config.h"
+#include "helper/copy.h"
 #include "helper/path_clean.h"
 #include "helper/regexp.h"
 #include "logger/logger.h"
 #include "output/compress.h"
-#include "helper/copy.h"
 
 namespace quorvel::output {
 namespace {

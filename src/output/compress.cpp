@@ -158,7 +158,8 @@ void CompressFile(const std::string& filename, const std::optional<std::string>&
 
 void handleCompression(const std::string& filename, std::optional<std::string> content) {
   const config::CompressConfig& conf = config::Config.Compress;
-  if ((!conf.Brotli && !conf.GZIP) || !conf.Extensions.contains(std::string(CompressExtension(filename)))) {
+  if ((!conf.Brotli && !conf.GZIP) ||
+      !conf.Extensions.contains(std::string(CompressExtension(filename)))) {
     // The job would do nothing: count it as run at once instead of waking a worker for it,
     // which would hold up every page while the workers are busy or not yet scheduled.
     progress::IncrTotal("compress");

@@ -30,8 +30,10 @@ std::unique_ptr<tmpl::Map> NewContext() {
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
-  (*ctx)["Timestamp"] = tmpl::Function(
-      [now](std::span<const tmpl::Value>) -> tmpl::Result<tmpl::Value> { return tmpl::Value(now); });
+  (*ctx)["Timestamp"] =
+      tmpl::Function([now](std::span<const tmpl::Value>) -> tmpl::Result<tmpl::Value> {
+        return tmpl::Value(now);
+      });
   CurrentContext = ctx.get();
   return ctx;
 }

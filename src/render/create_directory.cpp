@@ -15,7 +15,8 @@ void CreateDirectory(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) {
-      logger::Perr(helper::SysError("stat", path, errno), "unknown error for output directory '%s'", path);
+      logger::Perr(helper::SysError("stat", path, errno), "unknown error for output directory '%s'",
+                   path);
     }
     logger::Eexit(helper::MakeDirs(path, 0755), "could not create output directory '%s'", path);
     logger::I("created output directory: %s", path);

@@ -7,6 +7,8 @@ tree::TreeNode* CurrentTreeNode = nullptr;
 std::string templateDir;
 std::map<std::string, tmpl::TemplatePtr> templateCache;
 
-void SetTemplateDir(const std::string& dir) { templateDir = dir; }
+void SetTemplateDir(const std::string& dir) {
+  templateDir = dir;
+}
 
 }  // namespace quorvel::render

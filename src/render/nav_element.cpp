@@ -5,8 +5,8 @@
 namespace quorvel::render {
 
 std::span<const std::string_view> NavElement::FieldNames() const {
-  static constexpr std::array<std::string_view, 8> kNames{
-      "Navname", "GoTo", "Active", "ColMap", "Data", "This", "SubMap", "SubSlice"};
+  static constexpr std::array<std::string_view, 8> kNames{"Navname", "GoTo", "Active", "ColMap",
+                                                          "Data",    "This", "SubMap", "SubSlice"};
   return kNames;
 }
 

@@ -40,7 +40,8 @@ struct Builder {
   std::string out_prefix;
 
   void Level(const tree::TreeNode& node, helper::MapString& map, helper::List& list) {
-    const size_t current_level = static_cast<size_t>(std::count(active_nav.begin(), active_nav.end(), '/'));
+    const size_t current_level =
+        static_cast<size_t>(std::count(active_nav.begin(), active_nav.end(), '/'));
     for (size_t i = 0; i < node.Sub.size(); ++i) {
       const tree::TreeNode& sub = *node.Sub[i];
       if (sub.Hidden || IgnoredForNav(sub)) continue;

@@ -10,9 +10,9 @@
 namespace quorvel::render {
 
 struct Navigation {
-  helper::MapString NavMap;               // top level by output name
-  helper::List NavSlice;                  // top level in tree order
-  std::vector<NavElementPtr> NavActive;   // active entries from the top level down
+  helper::MapString NavMap;              // top level by output name
+  helper::List NavSlice;                 // top level in tree order
+  std::vector<NavElementPtr> NavActive;  // active entries from the top level down
 };
 
 // Builds the navigation for a page of `node`; a bad IgnoreForNav pattern ends the run.

@@ -6,8 +6,8 @@
 #include "config/records.h"
 #include "config/yaml_decode.h"
 #include "helper/dump.h"
-#include "helper/markdown.h"
 #include "logger/logger.h"
+#include "markdown/markdown.h"
 #include "render/context.h"
 #include "render/navigation.h"
 
@@ -59,13 +59,14 @@ Value NavList(const std::vector<NavElementPtr>& elements) {
 
 }  // namespace
 
-Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text, const std::string& name) {
+Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text,
+                               const std::string& name) {
   Page page;
   config::PathConfig& cfg = page.Config;
   std::string_view body = text;
   re2::StringPiece header;
-  if (HeaderPattern().Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::ANCHOR_START,
-                            &header, 1)) {
+  if (HeaderPattern().Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
+                            RE2::ANCHOR_START, &header, 1)) {
     std::string block(header.data(), header.size());
     for (size_t i = block.find('\t'); i != std::string::npos; i = block.find('\t', i + 4)) {
       block.replace(i, 1, "    ");
@@ -90,7 +91,7 @@ Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text
 
   helper::List body_parts;
   for (std::string_view part : SplitParts(body)) {
-    body_parts.push_back(Value::Safe(helper::RenderMarkdown(part, highlight, style)));
+    body_parts.push_back(Value::Safe(markdown::RenderMarkdown(part, highlight, style)));
   }
 
   Navigation nav = buildNavigation(node);
@@ -103,8 +104,9 @@ Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text
   ctx["ColMap"] = node.root->ColMap ? Value(node.root->ColMap) : Value();
   ctx["NavActive"] = NavList(nav.NavActive);
   // The whole body renders as its only part when it has no separators.
-  ctx["Body"] = body_parts.size() == 1 ? body_parts.front()
-                                       : Value::Safe(helper::RenderMarkdown(body, highlight, style));
+  ctx["Body"] = body_parts.size() == 1
+                    ? body_parts.front()
+                    : Value::Safe(markdown::RenderMarkdown(body, highlight, style));
   ctx["CurrentPath"] = node.CurrentNavPath();
 
   Value nav_map(std::move(nav.NavMap));

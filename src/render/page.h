@@ -20,6 +20,7 @@ struct Page {
 // Splits off the header, merges it, renders the body and its parts, builds the navigation
 // and fills the context. `name` names the page in messages. A header that does not parse
 // ends the run.
-Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text, const std::string& name);
+Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text,
+                               const std::string& name);
 
 }  // namespace quorvel::render

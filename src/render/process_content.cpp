@@ -23,7 +23,8 @@ bool Ignored(const tree::TreeNode& node, const std::string& name, const std::str
   std::string err;
   const RE2* re = helper::CompileRegexpCached(*fn->Ignore, &err);
   if (!re) {
-    logger::Eexit(err, "could not compile filename.ignore regexp '%s' for file '%s'", *fn->Ignore, in_file);
+    logger::Eexit(err, "could not compile filename.ignore regexp '%s' for file '%s'", *fn->Ignore,
+                  in_file);
   }
   return RE2::PartialMatch(name, *re);
 }
@@ -61,12 +62,13 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
 
   auto html = renderTemplate(tpl, node, *page.Context);
   if (!html) {
-    logger::Eexit(html.error().message, "could not execute template '%s' for input file '%s': %s", tpl,
-                  in_file, html.error().message);
+    logger::Eexit(html.error().message, "could not execute template '%s' for input file '%s': %s",
+                  tpl, in_file, html.error().message);
   }
   std::string fixed = output::fixAssetsPath(node, std::move(html).value());
   logger::N("writing to output file: %s", out_file);
-  logger::Eexit(helper::WriteFile(out_file, fixed, 0644), "could not write to output file '%s'", out_file);
+  logger::Eexit(helper::WriteFile(out_file, fixed, 0644), "could not write to output file '%s'",
+                out_file);
   output::handleCompression(out_file, std::move(fixed));
 }
 
@@ -85,7 +87,8 @@ void CopyOtherFiles(const tree::TreeNode& node) {
 
 }  // namespace
 
-std::string OutputFilename(const std::string& name, const config::PathConfig& cfg, const std::string& in_file) {
+std::string OutputFilename(const std::string& name, const config::PathConfig& cfg,
+                           const std::string& in_file) {
   if (cfg.Index && cfg.Index->InputFile && *cfg.Index->InputFile == name && cfg.Index->OutputFile &&
       !cfg.Index->OutputFile->empty()) {
     return *cfg.Index->OutputFile;
@@ -95,8 +98,8 @@ std::string OutputFilename(const std::string& name, const config::PathConfig& cf
     std::string err;
     const RE2* re = helper::CompileRegexpCached(*cfg.Filename->Strip, &err);
     if (!re) {
-      logger::Eexit(err, "could not compile filename.strip regexp '%s' for file '%s'", *cfg.Filename->Strip,
-                    in_file);
+      logger::Eexit(err, "could not compile filename.strip regexp '%s' for file '%s'",
+                    *cfg.Filename->Strip, in_file);
     }
     out = helper::ReplaceAll(*re, out, "$1");
   }
@@ -111,7 +114,8 @@ void ProcessContent(tree::TreeNode& node) {
   CreateDirectory(node.OutputPath);
   Redirect(node);
   // Copies: rendering may append to the node's lists through fnRender.
-  for (size_t i = 0; i < node.InputFiles.size(); ++i) RenderPage(node, std::string(node.InputFiles[i]));
+  for (size_t i = 0; i < node.InputFiles.size(); ++i)
+    RenderPage(node, std::string(node.InputFiles[i]));
   CopyOtherFiles(node);
   progress::IncrDone("content dir");
   for (size_t i = 0; i < node.Sub.size(); ++i) ProcessContent(*node.Sub[i]);

@@ -15,6 +15,7 @@ void ProcessContent(tree::TreeNode& node);
 
 // The output file name of page source `name` ("" for a configured text) under `cfg`.
 // `in_file` names the page in messages.
-std::string OutputFilename(const std::string& name, const config::PathConfig& cfg, const std::string& in_file);
+std::string OutputFilename(const std::string& name, const config::PathConfig& cfg,
+                           const std::string& in_file);
 
 }  // namespace quorvel::render

@@ -18,7 +18,8 @@ namespace {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
-  std::string line = std::string(stamp) + "could not parse template '" + file + "': " + error + "\n";
+  std::string line =
+      std::string(stamp) + "could not parse template '" + file + "': " + error + "\n";
   // One write, so the line cannot interleave with log lines of worker threads.
   [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
   logger::EndProcess(2);

@@ -54,12 +54,12 @@ bool HasSpecial(std::uint64_t w) {
 // One bit for each of 16 bytes that needs escaping.
 unsigned SpecialMask(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hit = _mm_or_si128(
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
-                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('"')))),
-      _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+  const __m128i hit =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('"')))),
+                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
 #endif

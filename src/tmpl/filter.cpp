@@ -6,7 +6,8 @@ namespace tmpl {
 
 Status FilterRegistry::Add(std::string_view name, Filter filter, FastPaths fast) {
   if (filters_.contains(name)) {
-    return MakeError("filter registry", fmt::format("filter with name '{}' is already registered", name));
+    return MakeError("filter registry",
+                     fmt::format("filter with name '{}' is already registered", name));
   }
   filters_.emplace(std::string(name), FilterEntry{std::move(filter), fast});
   return {};

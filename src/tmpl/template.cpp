@@ -149,8 +149,8 @@ namespace {
 // The parent that `t`'s extends names by a variable, loaded against `t`'s directory;
 // `chain` holds the templates already in the extends chain.
 Result<const TemplateImpl*> LoadDynamicParent(const TemplateImpl& t,
-                                             const std::vector<const TemplateImpl*>& chain,
-                                             RenderState& st) {
+                                              const std::vector<const TemplateImpl*>& chain,
+                                              RenderState& st) {
   Value tmp;
   const Value* name = t.dynamic_parent->Eval(st, tmp);
   if (!name) return st.error();
@@ -165,7 +165,8 @@ Result<const TemplateImpl*> LoadDynamicParent(const TemplateImpl& t,
   const TemplateImpl* p = &parent.value()->impl();
   for (const TemplateImpl* q = p; q; q = q->parent ? &q->parent->impl() : nullptr) {
     if (std::find(chain.begin(), chain.end(), q) != chain.end()) {
-      return LocatedError(kSenderExecution, at, "extends loop: '" + path + "' extends '" + t.name + "'");
+      return LocatedError(kSenderExecution, at,
+                          "extends loop: '" + path + "' extends '" + t.name + "'");
     }
   }
   return p;

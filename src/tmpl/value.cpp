@@ -84,10 +84,18 @@ void AppendRepr(std::string& out, const std::string& s) {
   out += quote;
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c == quote) out += '\\';
         out += c;
@@ -110,16 +118,23 @@ void AppendNested(std::string& out, const Value& v) {
 
 void Value::AppendTo(std::string& out) const {
   switch (kind()) {
-    case Kind::kNull: return;
-    case Kind::kBool: out += AsBool() ? "True" : "False"; return;
+    case Kind::kNull:
+      return;
+    case Kind::kBool:
+      out += AsBool() ? "True" : "False";
+      return;
     case Kind::kInt: {
       char buf[24];
       auto res = std::to_chars(buf, buf + sizeof buf, AsInt());
       out.append(buf, res.ptr);
       return;
     }
-    case Kind::kDouble: out += FormatDouble(AsDouble()); return;
-    case Kind::kString: out += AsString(); return;
+    case Kind::kDouble:
+      out += FormatDouble(AsDouble());
+      return;
+    case Kind::kString:
+      out += AsString();
+      return;
     case Kind::kList: {
       out += '[';
       bool first = true;
@@ -158,7 +173,9 @@ void Value::AppendTo(std::string& out) const {
       out += '}';
       return;
     }
-    case Kind::kFunction: out += "<function>"; return;
+    case Kind::kFunction:
+      out += "<function>";
+      return;
   }
 }
 
@@ -176,14 +193,22 @@ bool operator==(const Value& a, const Value& b) {
   }
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case Value::Kind::kNull: return true;
-    case Value::Kind::kBool: return a.AsBool() == b.AsBool();
-    case Value::Kind::kString: return a.AsString() == b.AsString();
-    case Value::Kind::kList: return a.list_ptr() == b.list_ptr() || a.AsList() == b.AsList();
-    case Value::Kind::kMap: return a.map_ptr() == b.map_ptr() || a.AsMap() == b.AsMap();
-    case Value::Kind::kRecord: return a.record_ptr() == b.record_ptr();
-    case Value::Kind::kFunction: return &a.AsFunction() == &b.AsFunction();
-    default: return false;
+    case Value::Kind::kNull:
+      return true;
+    case Value::Kind::kBool:
+      return a.AsBool() == b.AsBool();
+    case Value::Kind::kString:
+      return a.AsString() == b.AsString();
+    case Value::Kind::kList:
+      return a.list_ptr() == b.list_ptr() || a.AsList() == b.AsList();
+    case Value::Kind::kMap:
+      return a.map_ptr() == b.map_ptr() || a.AsMap() == b.AsMap();
+    case Value::Kind::kRecord:
+      return a.record_ptr() == b.record_ptr();
+    case Value::Kind::kFunction:
+      return &a.AsFunction() == &b.AsFunction();
+    default:
+      return false;
   }
 }
 

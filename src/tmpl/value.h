@@ -47,14 +47,23 @@ class Record {
 
 class Value {
  public:
-  enum class Kind : std::uint8_t { kNull, kBool, kInt, kDouble, kString, kList, kMap, kRecord, kFunction };
+  enum class Kind : std::uint8_t {
+    kNull,
+    kBool,
+    kInt,
+    kDouble,
+    kString,
+    kList,
+    kMap,
+    kRecord,
+    kFunction
+  };
 
   Value() = default;
   Value(std::nullptr_t) {}
   Value(bool b) : kind_(Kind::kBool) { u_.i = b ? 1 : 0; }
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T i) : kind_(Kind::kInt) {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T i) : kind_(Kind::kInt) {
     u_.i = static_cast<std::int64_t>(i);
   }
   Value(double d) : kind_(Kind::kDouble) { u_.d = d; }
@@ -74,7 +83,9 @@ class Value {
   Value(RecordPtr r) {
     if (r) Emplace(Kind::kRecord, u_.r, std::move(r));
   }
-  Value(Function f) { Emplace(Kind::kFunction, u_.f, std::make_shared<const Function>(std::move(f))); }
+  Value(Function f) {
+    Emplace(Kind::kFunction, u_.f, std::make_shared<const Function>(std::move(f)));
+  }
 
   Value(const Value& o) : kind_(o.kind_), safe_(o.safe_) { CopyFrom(o); }
   Value(Value&& o) noexcept : kind_(o.kind_), safe_(o.safe_) { MoveFrom(o); }
@@ -146,15 +157,23 @@ class Value {
   // Records and functions are never empty.
   bool IsEmpty() const {
     switch (kind()) {
-      case Kind::kNull: return true;
-      case Kind::kBool: return !AsBool();
-      case Kind::kInt: return AsInt() == 0;
-      case Kind::kDouble: return AsDouble() == 0;
-      case Kind::kString: return AsString().empty();
-      case Kind::kList: return AsList().empty();
-      case Kind::kMap: return AsMap().empty();
+      case Kind::kNull:
+        return true;
+      case Kind::kBool:
+        return !AsBool();
+      case Kind::kInt:
+        return AsInt() == 0;
+      case Kind::kDouble:
+        return AsDouble() == 0;
+      case Kind::kString:
+        return AsString().empty();
+      case Kind::kList:
+        return AsList().empty();
+      case Kind::kMap:
+        return AsMap().empty();
       case Kind::kRecord:
-      case Kind::kFunction: return false;
+      case Kind::kFunction:
+        return false;
     }
     return true;
   }
@@ -188,7 +207,8 @@ class Value {
   // Whether the kind owns memory (texts and the shared kinds).
   bool Owns() const { return kind_ >= Kind::kString; }
   const Storage& Checked(Kind k) const {
-    if (kind_ != k) [[unlikely]] throw std::bad_variant_access();
+    if (kind_ != k) [[unlikely]]
+      throw std::bad_variant_access();
     return u_;
   }
   template <class T, class A>
@@ -199,22 +219,46 @@ class Value {
   // Constructs the member of kind_ from `o`, which has that kind.
   void CopyFrom(const Value& o) {
     switch (kind_) {
-      case Kind::kString: new (&u_.s) std::string(o.u_.s); break;
-      case Kind::kList: new (&u_.l) ListPtr(o.u_.l); break;
-      case Kind::kMap: new (&u_.m) MapPtr(o.u_.m); break;
-      case Kind::kRecord: new (&u_.r) RecordPtr(o.u_.r); break;
-      case Kind::kFunction: new (&u_.f) FunctionPtr(o.u_.f); break;
-      default: u_.i = o.u_.i; break;
+      case Kind::kString:
+        new (&u_.s) std::string(o.u_.s);
+        break;
+      case Kind::kList:
+        new (&u_.l) ListPtr(o.u_.l);
+        break;
+      case Kind::kMap:
+        new (&u_.m) MapPtr(o.u_.m);
+        break;
+      case Kind::kRecord:
+        new (&u_.r) RecordPtr(o.u_.r);
+        break;
+      case Kind::kFunction:
+        new (&u_.f) FunctionPtr(o.u_.f);
+        break;
+      default:
+        u_.i = o.u_.i;
+        break;
     }
   }
   void MoveFrom(Value& o) noexcept {
     switch (kind_) {
-      case Kind::kString: new (&u_.s) std::string(std::move(o.u_.s)); break;
-      case Kind::kList: new (&u_.l) ListPtr(std::move(o.u_.l)); break;
-      case Kind::kMap: new (&u_.m) MapPtr(std::move(o.u_.m)); break;
-      case Kind::kRecord: new (&u_.r) RecordPtr(std::move(o.u_.r)); break;
-      case Kind::kFunction: new (&u_.f) FunctionPtr(std::move(o.u_.f)); break;
-      default: u_.i = o.u_.i; break;
+      case Kind::kString:
+        new (&u_.s) std::string(std::move(o.u_.s));
+        break;
+      case Kind::kList:
+        new (&u_.l) ListPtr(std::move(o.u_.l));
+        break;
+      case Kind::kMap:
+        new (&u_.m) MapPtr(std::move(o.u_.m));
+        break;
+      case Kind::kRecord:
+        new (&u_.r) RecordPtr(std::move(o.u_.r));
+        break;
+      case Kind::kFunction:
+        new (&u_.f) FunctionPtr(std::move(o.u_.f));
+        break;
+      default:
+        u_.i = o.u_.i;
+        break;
     }
   }
   // Assignment to a value that owns memory; kept out of line, as the common case does not.
@@ -222,12 +266,23 @@ class Value {
   // Destroys the member; the value is null afterwards.
   void Release() noexcept {
     switch (kind_) {
-      case Kind::kString: u_.s.~basic_string(); break;
-      case Kind::kList: u_.l.~ListPtr(); break;
-      case Kind::kMap: u_.m.~MapPtr(); break;
-      case Kind::kRecord: u_.r.~RecordPtr(); break;
-      case Kind::kFunction: u_.f.~FunctionPtr(); break;
-      default: break;
+      case Kind::kString:
+        u_.s.~basic_string();
+        break;
+      case Kind::kList:
+        u_.l.~ListPtr();
+        break;
+      case Kind::kMap:
+        u_.m.~MapPtr();
+        break;
+      case Kind::kRecord:
+        u_.r.~RecordPtr();
+        break;
+      case Kind::kFunction:
+        u_.f.~FunctionPtr();
+        break;
+      default:
+        break;
     }
     kind_ = Kind::kNull;
   }

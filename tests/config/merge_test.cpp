@@ -29,18 +29,21 @@ TEST(ConfigMergeTest, Records) {
   EXPECT_EQ(Merged("Template: ''", "Template: base.html").Template, "base.html");
   EXPECT_EQ(Merged("Template: a.html", "Template: base.html").Template, "a.html");
 
-  PathConfig index = Merged("Index: {InputFile: index.md}", "Index: {InputFile: README.md, OutputFile: index.html}");
+  PathConfig index = Merged("Index: {InputFile: index.md}",
+                            "Index: {InputFile: README.md, OutputFile: index.html}");
   EXPECT_EQ(index.Index->InputFile, "index.md");
   EXPECT_FALSE(index.Index->OutputFile);
 
   PathConfig md = Merged("Markdown: {ChromaStyle: x}", "Markdown: {ChromaRenderer: true}");
   EXPECT_FALSE(md.Markdown->ChromaRenderer);
 
-  PathConfig img = Merged("", "Imaging: {Width: 5, Height: 6, Process: fill, Quality: 7, Anchor: top}");
+  PathConfig img =
+      Merged("", "Imaging: {Width: 5, Height: 6, Process: fill, Quality: 7, Anchor: top}");
   EXPECT_EQ(img.Imaging->Width, 5);
   EXPECT_EQ(img.Imaging->Anchor, "top");
 
-  EXPECT_EQ(*Merged("Collections: [{Name: c1}]", "Collections: [{Name: c2}]").Collections[0].Name, "c1");
+  EXPECT_EQ(*Merged("Collections: [{Name: c1}]", "Collections: [{Name: c2}]").Collections[0].Name,
+            "c1");
   EXPECT_EQ(*Merged("", "Collections: [{Name: c2}]").Collections[0].Name, "c2");
 }
 

@@ -23,12 +23,14 @@ TEST(YamlDecodeTest, DataScalarsResolveAsYaml11) {
   };
   const Case cases[] = {
       {"Data: {a: 1, b: [x, {c: yes}], 3: ~}",
-       Value(MapString{{"a", 1}, {"b", Value(List{"x", Value(MapString{{"c", true}})})}, {"3", "<nil>"}})},
+       Value(MapString{
+           {"a", 1}, {"b", Value(List{"x", Value(MapString{{"c", true}})})}, {"3", "<nil>"}})},
       {"Data: {on: 1}", Value(MapString{{"true", 1}})},
       {"Data: {y: 2, N: 3}", Value(MapString{{"true", 2}, {"false", 3}})},
       {"Data: {a: 010, b: 0x1f, c: 1_000, d: -7, e: 0b101}",
        Value(MapString{{"a", 8}, {"b", 31}, {"c", 1000}, {"d", -7}, {"e", 5}})},
-      {"Data: {a: 1.5, b: .5, c: 1e3, d: 2.}", Value(MapString{{"a", 1.5}, {"b", 0.5}, {"c", 1000.0}, {"d", 2.0}})},
+      {"Data: {a: 1.5, b: .5, c: 1e3, d: 2.}",
+       Value(MapString{{"a", 1.5}, {"b", 0.5}, {"c", 1000.0}, {"d", 2.0}})},
       {"Data: {a: 'yes', b: \"1\", c: 2021-01-02, d: No}",
        Value(MapString{{"a", "yes"}, {"b", "1"}, {"c", "2021-01-02"}, {"d", false}})},
       {"Data: {big: 18446744073709551615}", Value(MapString{{"big", "18446744073709551615"}})},

@@ -53,7 +53,8 @@ TEST_F(MakeDirsTest, ReportsWhatIsInTheWay) {
 }
 
 TEST(SysErrorTest, Text) {
-  EXPECT_EQ(SysError("open", "site/config.yml", ENOENT), "open site/config.yml: no such file or directory");
+  EXPECT_EQ(SysError("open", "site/config.yml", ENOENT),
+            "open site/config.yml: no such file or directory");
   EXPECT_EQ(SysError("stat", "a/b", ENOTDIR), "stat a/b: not a directory");
 }
 

@@ -5,7 +5,9 @@
 namespace quorvel::helper {
 namespace {
 
-MapPtr M(MapString m) { return std::make_shared<const MapString>(std::move(m)); }
+MapPtr M(MapString m) {
+  return std::make_shared<const MapString>(std::move(m));
+}
 
 TEST(MergeMapTest, Table) {
   struct Case {

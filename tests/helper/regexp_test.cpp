@@ -24,18 +24,18 @@ TEST(RegexpTest, ReplaceAllTable) {
       {"^[0-9]*_(.*)", "_drafts", "$1", "drafts"},
       {"^[0-9]*_(.*)", "About_Us", "$1", "About_Us"},
       {"^[0-9]*_(.*)", "2021", "$1", "2021"},
-      {"^[0-9]+_", "01_x", "$1", "x"},              // no group: empty
+      {"^[0-9]+_", "01_x", "$1", "x"},  // no group: empty
       {"(.*).md$", "about.md", "$1", "about"},
-      {"(.*).md$", "READMExmd", "$1", "README"},    // unescaped point
-      {"a*", "baaac", "-", "-b-c-"},                // empty match right after a match is skipped
+      {"(.*).md$", "READMExmd", "$1", "README"},  // unescaped point
+      {"a*", "baaac", "-", "-b-c-"},              // empty match right after a match is skipped
       {"x*", "", "-", "-"},
       {"(?P<n>b)", "abc", "[${n}]", "a[b]c"},
-      {"(b)", "abc", "$1x", "ac"},                  // "$1x" names the group "1x"
+      {"(b)", "abc", "$1x", "ac"},  // "$1x" names the group "1x"
       {"(b)", "abc", "${1}x", "abxc"},
       {"(b)", "abc", "$$1", "a$1c"},
       {"(b)", "abc", "$", "a$c"},
       {"(b)", "abc", "${", "a${c"},
-      {"(b)", "abc", "$2", "ac"},                   // missing group
+      {"(b)", "abc", "$2", "ac"},  // missing group
       {"é", "aéé", "e", "aee"},
   };
   for (const auto& c : cases) {

@@ -42,8 +42,10 @@ class GeneratedPageTest : public ::testing::Test {
 
 TEST_F(GeneratedPageTest, InputStringAndEmptyPages) {
   tree::TreeNode root;
-  root.ReadContentDir((dir_ / "content").string(), (dir_ / "out").string(), "", config::DefaultPathConfig());
-  root.addSubNode("page.html", "with text", "", tmpl::Value(tmpl::Map{{"k", "v"}}), "", "*hi*", false);
+  root.ReadContentDir((dir_ / "content").string(), (dir_ / "out").string(), "",
+                      config::DefaultPathConfig());
+  root.addSubNode("page.html", "with text", "", tmpl::Value(tmpl::Map{{"k", "v"}}), "", "*hi*",
+                  false);
   root.addSubNode("page.html", "empty", "", tmpl::Value(), "", "", false);
   root.Sub[1]->Config.Index->InputString.reset();  // a generated page without text
   ProcessContent(root);
@@ -63,7 +65,8 @@ TEST(OutputFilenameTest, Rules) {
   EXPECT_EQ(OutputFilename("a.md", no_group, "x"), "a.html");
   EXPECT_EQ(OutputFilename("b.txt", no_group, "x"), "b.txt.html");
   config::PathConfig generated = defaults;
-  generated.Index = config::IndexConfig{.InputFile = "", .InputString = "x", .OutputFile = "page.html"};
+  generated.Index =
+      config::IndexConfig{.InputFile = "", .InputString = "x", .OutputFile = "page.html"};
   EXPECT_EQ(OutputFilename("", generated, "InputString"), "page.html");
 }
 

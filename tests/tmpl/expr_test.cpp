@@ -46,10 +46,10 @@ Map Context() {
   m["obj"] = Value(std::move(obj));
   // Maps of different shapes in one list: lookups that remember where a key was found
   // must not answer from the wrong map.
-  m["shapes"] = Value(List{Value(Map{{"a", Value(1)}, {"b", Value(2)}}),
-                           Value(Map{{"b", Value(3)}}),
-                           Value(Map{{"b", Value(4)}, {"c", Value(5)}, {"d", Value(6)}}),
-                           Value(Map{{"x", Value(7)}}), Value(Map{})});
+  m["shapes"] =
+      Value(List{Value(Map{{"a", Value(1)}, {"b", Value(2)}}), Value(Map{{"b", Value(3)}}),
+                 Value(Map{{"b", Value(4)}, {"c", Value(5)}, {"d", Value(6)}}),
+                 Value(Map{{"x", Value(7)}}), Value(Map{})});
   m["fake_loop"] = Value(Map{{"first", Value("yes")}});
   return m;
 }
@@ -172,9 +172,8 @@ TEST(Expressions, ReplacedFilterLosesItsFastPaths) {
   ASSERT_TRUE(t);
   Map ctx = Context();
   EXPECT_EQ(Execute(*t.value(), ctx).value(), "fast");
-  ASSERT_TRUE(r.Replace("t_shout", [](const FilterArgs&) -> Result<Value> {
-                 return Value("new");
-               }).ok());
+  ASSERT_TRUE(
+      r.Replace("t_shout", [](const FilterArgs&) -> Result<Value> { return Value("new"); }).ok());
   EXPECT_EQ(Execute(*t.value(), ctx).value(), "new");
 }
 

@@ -39,12 +39,13 @@ TEST(Inherit, ParentNamedByAVariable) {
   const std::string at = "ERROR: [Error (where: execution) in " + Fixture("dynamic_extends.html") +
                          " | Line 1 Col 12 near 'layout'] ";
   for (const Case& c : std::initializer_list<Case>{
-           {Value("child.html"), "<title>Site - Child</title>\n<li>Ann*Ann*</li><inner-child>\n(c) 2024\n"},
+           {Value("child.html"),
+            "<title>Site - Child</title>\n<li>Ann*Ann*</li><inner-child>\n(c) 2024\n"},
            {Value("base.html"), "<title>Site</title>\n<p>base body</p>\n(c) 2024\n"},
            {Value(), at + "'extends' expects a template name, got null"},
-           {Value("dynamic_extends.html"),
-            at + "extends loop: '" + Fixture("dynamic_extends.html") + "' extends '" +
-                Fixture("dynamic_extends.html") + "'"},
+           {Value("dynamic_extends.html"), at + "extends loop: '" +
+                                               Fixture("dynamic_extends.html") + "' extends '" +
+                                               Fixture("dynamic_extends.html") + "'"},
        }) {
     Map ctx = Context();
     ctx["layout"] = c.layout;

@@ -39,8 +39,8 @@ Result<std::string> TextArg(std::string_view name, const Value& param) {
 Result<std::int64_t> IntArg(std::string_view name, const Value& param) {
   std::int64_t n = 0;
   if (py::ToInt(param, &n) != py::Fail::kNone) {
-    return FilterError(name, fmt::format("the argument must be an integer, not {}",
-                                         py::Repr(param)));
+    return FilterError(name,
+                       fmt::format("the argument must be an integer, not {}", py::Repr(param)));
   }
   return n;
 }

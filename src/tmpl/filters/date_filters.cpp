@@ -32,14 +32,16 @@ bool Digits(std::string_view s, size_t& i, size_t count, int* out) {
 
 bool ValidDate(const DateTime& t) {
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1]) return false;
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1])
+    return false;
   bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
   return !(t.month == 2 && t.day == 29 && !leap);
 }
 
 // "HH:MM[:SS[.ffffff]]" at `i`.
 bool ParseClock(std::string_view s, size_t& i, DateTime* t) {
-  if (!Digits(s, i, 2, &t->hour) || i >= s.size() || s[i++] != ':' || !Digits(s, i, 2, &t->minute)) return false;
+  if (!Digits(s, i, 2, &t->hour) || i >= s.size() || s[i++] != ':' || !Digits(s, i, 2, &t->minute))
+    return false;
   if (i < s.size() && s[i] == ':') {
     ++i;
     if (!Digits(s, i, 2, &t->second)) return false;
@@ -146,7 +148,9 @@ Result<Value> Time(const FilterArgs& a) {
   return Value(std::move(text).value());
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // Leap days in the years [y1, y2), as Python's calendar.leapdays.
 std::int64_t LeapDays(std::int64_t y1, std::int64_t y2) {
@@ -156,9 +160,13 @@ std::int64_t LeapDays(std::int64_t y1, std::int64_t y2) {
          (FloorDiv(y2, 400) - FloorDiv(y1, 400));
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
-std::int64_t UnixMicros(const DateTime& t) { return UnixSeconds(t) * 1000000 + (t.has_time ? t.microsecond : 0); }
+std::int64_t UnixMicros(const DateTime& t) {
+  return UnixSeconds(t) * 1000000 + (t.has_time ? t.microsecond : 0);
+}
 
 // "4 days, 6 hours": the time from `d` to `now` in at most two adjacent units.
 std::string TimeSince(const DateTime& d, const DateTime& now) {
@@ -178,9 +186,12 @@ std::string TimeSince(const DateTime& d, const DateTime& now) {
     const char* plural;
   };
   static constexpr Chunk kChunks[] = {
-      {60LL * 60 * 24 * 365, "year", "years"}, {60LL * 60 * 24 * 30, "month", "months"},
-      {60LL * 60 * 24 * 7, "week", "weeks"},   {60LL * 60 * 24, "day", "days"},
-      {60LL * 60, "hour", "hours"},            {60, "minute", "minutes"},
+      {60LL * 60 * 24 * 365, "year", "years"},
+      {60LL * 60 * 24 * 30, "month", "months"},
+      {60LL * 60 * 24 * 7, "week", "weeks"},
+      {60LL * 60 * 24, "day", "days"},
+      {60LL * 60, "hour", "hours"},
+      {60, "minute", "minutes"},
   };
   auto unit = [](std::int64_t count, const Chunk& c) {
     return fmt::format("{}{}{}", count, kNbsp, count == 1 ? c.singular : c.plural);
@@ -214,11 +225,13 @@ Filter Since(std::string name, bool until) {
   return [name, until](const FilterArgs& a) -> Result<Value> {
     if (!py::Truthy(a.input)) return Value("");
     std::optional<DateTime> d = AsDateTime(a.input);
-    if (!d || !d->has_date) return FilterError(name, fmt::format("{} is not a date", py::Repr(a.input)));
+    if (!d || !d->has_date)
+      return FilterError(name, fmt::format("{} is not a date", py::Repr(a.input)));
     std::optional<DateTime> now;
     if (a.param != nullptr && py::Truthy(*a.param)) {
       now = AsDateTime(*a.param);
-      if (!now || !now->has_date) return FilterError(name, fmt::format("{} is not a date", py::Repr(*a.param)));
+      if (!now || !now->has_date)
+        return FilterError(name, fmt::format("{} is not a date", py::Repr(*a.param)));
     } else {
       now = Now(d->has_time && d->utc_offset.has_value());
     }

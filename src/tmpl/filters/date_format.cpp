@@ -14,11 +14,12 @@ constexpr std::array<std::string_view, 12> kMonths = {
 constexpr std::array<std::string_view, 12> kMonths3 = {"jan", "feb", "mar", "apr", "may", "jun",
                                                        "jul", "aug", "sep", "oct", "nov", "dec"};
 // Associated Press style abbreviations.
-constexpr std::array<std::string_view, 12> kMonthsAp = {
-    "Jan.", "Feb.", "March", "April", "May", "June", "July", "Aug.", "Sept.", "Oct.", "Nov.", "Dec."};
+constexpr std::array<std::string_view, 12> kMonthsAp = {"Jan.",  "Feb.", "March", "April",
+                                                        "May",   "June", "July",  "Aug.",
+                                                        "Sept.", "Oct.", "Nov.",  "Dec."};
 // Monday first, as Python's weekday().
-constexpr std::array<std::string_view, 7> kWeekdays = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                                       "Friday", "Saturday", "Sunday"};
+constexpr std::array<std::string_view, 7> kWeekdays = {
+    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 constexpr std::array<std::string_view, 7> kWeekdaysAbbr = {"Mon", "Tue", "Wed", "Thu",
                                                            "Fri", "Sat", "Sun"};
 
@@ -52,7 +53,9 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-bool IsLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(std::int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(std::int64_t y, int m) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -81,7 +84,9 @@ std::pair<int, int> IsoWeek(const DateTime& t) {
   return {t.year, week};
 }
 
-int Hour12(const DateTime& t) { return t.hour % 12 == 0 ? 12 : t.hour % 12; }
+int Hour12(const DateTime& t) {
+  return t.hour % 12 == 0 ? 12 : t.hour % 12;
+}
 
 std::string Minutes12(const DateTime& t) {  // 'f': "1", "1:30"
   if (t.minute == 0) return std::to_string(Hour12(t));
@@ -131,36 +136,82 @@ void AppendField(std::string& out, char c, const DateTime& t) {
   const bool zoned = t.has_date && t.has_time;
   const int offset = t.utc_offset.value_or(0);
   switch (c) {
-    case 'a': out += t.hour > 11 ? "p.m." : "a.m."; break;
-    case 'A': out += t.hour > 11 ? "PM" : "AM"; break;
-    case 'b': out += kMonths3[t.month - 1]; break;
-    case 'c': out += IsoFormat(t); break;
-    case 'd': out += fmt::format("{:02d}", t.day); break;
-    case 'D': out += kWeekdaysAbbr[Weekday(t)]; break;
-    case 'e': if (zoned && t.utc_offset) out += ZoneName(t); break;
+    case 'a':
+      out += t.hour > 11 ? "p.m." : "a.m.";
+      break;
+    case 'A':
+      out += t.hour > 11 ? "PM" : "AM";
+      break;
+    case 'b':
+      out += kMonths3[t.month - 1];
+      break;
+    case 'c':
+      out += IsoFormat(t);
+      break;
+    case 'd':
+      out += fmt::format("{:02d}", t.day);
+      break;
+    case 'D':
+      out += kWeekdaysAbbr[Weekday(t)];
+      break;
+    case 'e':
+      if (zoned && t.utc_offset) out += ZoneName(t);
+      break;
     case 'E':
-    case 'F': out += kMonths[t.month - 1]; break;
-    case 'f': out += Minutes12(t); break;
-    case 'g': out += std::to_string(Hour12(t)); break;
-    case 'G': out += std::to_string(t.hour); break;
-    case 'h': out += fmt::format("{:02d}", Hour12(t)); break;
-    case 'H': out += fmt::format("{:02d}", t.hour); break;
-    case 'i': out += fmt::format("{:02d}", t.minute); break;
-    case 'I': if (zoned) out += '0'; break;
-    case 'j': out += std::to_string(t.day); break;
-    case 'l': out += kWeekdays[Weekday(t)]; break;
-    case 'L': out += IsLeap(t.year) ? "True" : "False"; break;
-    case 'm': out += fmt::format("{:02d}", t.month); break;
+    case 'F':
+      out += kMonths[t.month - 1];
+      break;
+    case 'f':
+      out += Minutes12(t);
+      break;
+    case 'g':
+      out += std::to_string(Hour12(t));
+      break;
+    case 'G':
+      out += std::to_string(t.hour);
+      break;
+    case 'h':
+      out += fmt::format("{:02d}", Hour12(t));
+      break;
+    case 'H':
+      out += fmt::format("{:02d}", t.hour);
+      break;
+    case 'i':
+      out += fmt::format("{:02d}", t.minute);
+      break;
+    case 'I':
+      if (zoned) out += '0';
+      break;
+    case 'j':
+      out += std::to_string(t.day);
+      break;
+    case 'l':
+      out += kWeekdays[Weekday(t)];
+      break;
+    case 'L':
+      out += IsLeap(t.year) ? "True" : "False";
+      break;
+    case 'm':
+      out += fmt::format("{:02d}", t.month);
+      break;
     case 'M': {
       std::string_view m = kMonths3[t.month - 1];
       out += static_cast<char>(m[0] - 'a' + 'A');
       out += m.substr(1);
       break;
     }
-    case 'n': out += std::to_string(t.month); break;
-    case 'N': out += kMonthsAp[t.month - 1]; break;
-    case 'o': out += std::to_string(IsoWeek(t).first); break;
-    case 'O': if (zoned) out += OffsetHhmm(offset); break;
+    case 'n':
+      out += std::to_string(t.month);
+      break;
+    case 'N':
+      out += kMonthsAp[t.month - 1];
+      break;
+    case 'o':
+      out += std::to_string(IsoWeek(t).first);
+      break;
+    case 'O':
+      if (zoned) out += OffsetHhmm(offset);
+      break;
     case 'P':
       if (t.minute == 0 && t.hour == 0) {
         out += "midnight";
@@ -176,26 +227,48 @@ void AppendField(std::string& out, char c, const DateTime& t) {
                          t.day, kMonths[t.month - 1].substr(0, 3), t.year, t.hour, t.minute,
                          t.second, OffsetHhmm(offset));
       break;
-    case 's': out += fmt::format("{:02d}", t.second); break;
+    case 's':
+      out += fmt::format("{:02d}", t.second);
+      break;
     case 'S':
       if (t.day >= 11 && t.day <= 13) {
         out += "th";
       } else {
         static constexpr std::string_view kSuffix[] = {"th", "st", "nd", "rd", "th",
-                                                        "th", "th", "th", "th", "th"};
+                                                       "th", "th", "th", "th", "th"};
         out += kSuffix[t.day % 10];
       }
       break;
-    case 't': out += fmt::format("{:02d}", DaysInMonth(t.year, t.month)); break;
-    case 'T': if (zoned) out += ZoneName(t); break;
-    case 'u': out += fmt::format("{:06d}", t.microsecond); break;
-    case 'U': out += std::to_string(UnixSeconds(t)); break;
-    case 'w': out += std::to_string((Weekday(t) + 1) % 7); break;
-    case 'W': out += std::to_string(IsoWeek(t).second); break;
-    case 'y': out += fmt::format("{:02d}", t.year % 100); break;
-    case 'Y': out += std::to_string(t.year); break;
-    case 'z': out += std::to_string(DayOfYear(t)); break;
-    case 'Z': if (zoned) out += std::to_string(offset); break;
+    case 't':
+      out += fmt::format("{:02d}", DaysInMonth(t.year, t.month));
+      break;
+    case 'T':
+      if (zoned) out += ZoneName(t);
+      break;
+    case 'u':
+      out += fmt::format("{:06d}", t.microsecond);
+      break;
+    case 'U':
+      out += std::to_string(UnixSeconds(t));
+      break;
+    case 'w':
+      out += std::to_string((Weekday(t) + 1) % 7);
+      break;
+    case 'W':
+      out += std::to_string(IsoWeek(t).second);
+      break;
+    case 'y':
+      out += fmt::format("{:02d}", t.year % 100);
+      break;
+    case 'Y':
+      out += std::to_string(t.year);
+      break;
+    case 'z':
+      out += std::to_string(DayOfYear(t));
+      break;
+    case 'Z':
+      if (zoned) out += std::to_string(offset);
+      break;
   }
 }
 
@@ -256,7 +329,8 @@ bool OnlyTimeCharacters(std::string_view format) {
   constexpr std::string_view kTimeOfDayChars = "aAefgGhHiOPsTuZ";
   for (size_t i = 0; i < format.size(); ++i) {
     char c = format[i];
-    if (kFormatChars.find(c) == std::string_view::npos || (i > 0 && format[i - 1] == '\\')) continue;
+    if (kFormatChars.find(c) == std::string_view::npos || (i > 0 && format[i - 1] == '\\'))
+      continue;
     if (kTimeOfDayChars.find(c) == std::string_view::npos) return false;
   }
   return true;

@@ -43,8 +43,7 @@ std::int64_t UnixSeconds(const DateTime& t);
 Result<std::string> FormatDate(std::string_view format, const DateTime& t);
 
 // FormatDate of a Unix time in UTC (what the now tag shows); never fails.
-std::string FormatUnixTime(std::string_view format, std::int64_t unix_seconds,
-                           int microsecond = 0);
+std::string FormatUnixTime(std::string_view format, std::int64_t unix_seconds, int microsecond = 0);
 
 // Whether every format character of `format` (a name resolved) is one that a time of day
 // has: what the time filter accepts.

@@ -21,7 +21,8 @@ bool Parse(std::string_view s, Decimal* d) {
   std::string digits;
   long exponent = 0;
   bool any = false;
-  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i, any = true) digits += s[i];
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i, any = true)
+    digits += s[i];
   if (i < s.size() && s[i] == '.') {
     for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i, any = true) {
       digits += s[i];
@@ -97,12 +98,14 @@ std::string GroupThousands(std::string_view number) {
 std::string FormatDecimal(std::string_view number, int places, bool group_thousands) {
   Decimal d;
   if (!Parse(number, &d)) return std::string(number);
-  if (static_cast<long>(d.digits.size()) + std::labs(d.exponent) > kMaxDigits) return std::string(number);
+  if (static_cast<long>(d.digits.size()) + std::labs(d.exponent) > kMaxDigits)
+    return std::string(number);
   // Whether the value has a fractional part.
   bool fractional = false;
   if (d.exponent < 0) {
     size_t frac = static_cast<size_t>(-d.exponent);
-    std::string_view tail = std::string_view(d.digits).substr(d.digits.size() > frac ? d.digits.size() - frac : 0);
+    std::string_view tail =
+        std::string_view(d.digits).substr(d.digits.size() > frac ? d.digits.size() - frac : 0);
     fractional = tail.find_first_not_of('0') != std::string_view::npos;
   }
   std::string out;

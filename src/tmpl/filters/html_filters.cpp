@@ -53,7 +53,8 @@ std::string Linebreaks(const std::string& value, bool escape) {
   size_t start = 0;
   while (true) {
     size_t end = s.find("\n\n", start);
-    std::string_view para = std::string_view(s).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string_view para = std::string_view(s).substr(
+        start, end == std::string::npos ? std::string::npos : end - start);
     if (!out.empty() || start > 0) out += "\n\n";
     out += "<p>";
     out += ReplaceNewlines(escape ? EscapeHtml(para) : std::string(para), "<br>");
@@ -70,7 +71,8 @@ std::string Linenumbers(const std::string& value, bool escape) {
   std::string_view s = value;
   for (size_t start = 0;;) {
     size_t end = s.find('\n', start);
-    lines.push_back(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    lines.push_back(
+        s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
@@ -88,8 +90,18 @@ std::string EscapeJs(std::string_view s) {
   std::string out;
   for (char32_t c : text::Decode(s)) {
     switch (c) {
-      case '\\': case '\'': case '"': case '>': case '<': case '&': case '=': case '-': case ';':
-      case '`': case 0x2028: case 0x2029:
+      case '\\':
+      case '\'':
+      case '"':
+      case '>':
+      case '<':
+      case '&':
+      case '=':
+      case '-':
+      case ';':
+      case '`':
+      case 0x2028:
+      case 0x2029:
         out += fmt::format("\\u{:04X}", static_cast<unsigned>(c));
         break;
       default:
@@ -131,62 +143,76 @@ Status FormatList(const List& items, int tabs, bool escape, std::string& out) {
 
 void RegisterHtmlFilters(FilterRegistry& r) {
   // escape is Django's conditional escape: text already safe (or escaped) stays as it is.
-  AddBuiltin(r, "escape", Arg::kNone, Safety::kKeepsSafe,
+  AddBuiltin(r, "escape", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
+    if (a.input.safe() && a.input.IsString()) return a.input;
+    return Value::Safe(EscapeHtml(py::Str(a.input)));
+  });
+  AddBuiltin(r, "force_escape", Arg::kNone, Safety::kKeepsSafe,
              [](const FilterArgs& a) -> Result<Value> {
-               if (a.input.safe() && a.input.IsString()) return a.input;
                return Value::Safe(EscapeHtml(py::Str(a.input)));
              });
-  AddBuiltin(r, "force_escape", Arg::kNone, Safety::kKeepsSafe,
-             [](const FilterArgs& a) -> Result<Value> { return Value::Safe(EscapeHtml(py::Str(a.input))); });
   AddBuiltin(r, "safe", Arg::kNone, Safety::kKeepsSafe,
              [](const FilterArgs& a) -> Result<Value> { return Value::Safe(py::Str(a.input)); });
-  AddBuiltin(r, "safeseq", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    std::optional<List> items = py::Items(a.input);
-    if (!items) return FilterError("safeseq", "the value is not a sequence");
-    for (Value& item : *items) item = Value::Safe(py::Str(item));
-    return Value(std::move(*items));
+  AddBuiltin(r, "safeseq", Arg::kNone, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               std::optional<List> items = py::Items(a.input);
+               if (!items) return FilterError("safeseq", "the value is not a sequence");
+               for (Value& item : *items) item = Value::Safe(py::Str(item));
+               return Value(std::move(*items));
+             });
+  AddBuiltin(r, "escapejs", Arg::kNone, Safety::kPlain, [](const FilterArgs& a) -> Result<Value> {
+    return Value::Safe(EscapeJs(py::Str(a.input)));
   });
-  AddBuiltin(r, "escapejs", Arg::kNone, Safety::kPlain,
-             [](const FilterArgs& a) -> Result<Value> { return Value::Safe(EscapeJs(py::Str(a.input))); });
-  AddBuiltin(r, "linebreaks", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    bool escape = a.autoescape && !(a.input.safe() && a.input.IsString());
-    return Value::Safe(Linebreaks(py::Str(a.input), escape));
-  });
-  AddBuiltin(r, "linebreaksbr", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    bool escape = a.autoescape && !(a.input.safe() && a.input.IsString());
-    std::string s = NormalizeNewlines(py::Str(a.input));
-    return Value::Safe(ReplaceNewlines(escape ? EscapeHtml(s) : s, "<br>"));
-  });
-  AddBuiltin(r, "linenumbers", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    bool escape = a.autoescape && !(a.input.safe() && a.input.IsString());
-    return Value::Safe(Linenumbers(py::Str(a.input), escape));
-  });
-  AddBuiltin(r, "striptags", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    Result<std::string> stripped = text::StripTags(py::Str(a.input));
-    if (!stripped.ok()) return FilterError("striptags", stripped.error().message);
-    return Value(std::move(stripped).value());
-  });
-  AddBuiltin(r, "json_script", Arg::kRequired, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    Result<std::string> json = JsonText(a.input);
-    if (!json.ok()) return FilterError("json_script", json.error().message);
-    // <, > and & never appear raw inside the script element.
-    std::string body;
-    for (char c : json.value()) {
-      if (c == '<') body += "\\u003C";
-      else if (c == '>') body += "\\u003E";
-      else if (c == '&') body += "\\u0026";
-      else body += c;
-    }
-    return Value::Safe(fmt::format("<script id=\"{}\" type=\"application/json\">{}</script>",
-                                   ConditionalEscape(*a.param).AsString(), body));
-  });
-  AddBuiltin(r, "unordered_list", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    std::optional<List> items = py::Items(a.input);
-    if (!items) return FilterError("unordered_list", "the value is not a list");
-    std::string out;
-    if (Status s = FormatList(*items, 1, a.autoescape, out); !s.ok()) return s.error();
-    return Value::Safe(std::move(out));
-  });
+  AddBuiltin(r, "linebreaks", Arg::kNone, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               bool escape = a.autoescape && !(a.input.safe() && a.input.IsString());
+               return Value::Safe(Linebreaks(py::Str(a.input), escape));
+             });
+  AddBuiltin(r, "linebreaksbr", Arg::kNone, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               bool escape = a.autoescape && !(a.input.safe() && a.input.IsString());
+               std::string s = NormalizeNewlines(py::Str(a.input));
+               return Value::Safe(ReplaceNewlines(escape ? EscapeHtml(s) : s, "<br>"));
+             });
+  AddBuiltin(r, "linenumbers", Arg::kNone, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               bool escape = a.autoescape && !(a.input.safe() && a.input.IsString());
+               return Value::Safe(Linenumbers(py::Str(a.input), escape));
+             });
+  AddBuiltin(r, "striptags", Arg::kNone, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               Result<std::string> stripped = text::StripTags(py::Str(a.input));
+               if (!stripped.ok()) return FilterError("striptags", stripped.error().message);
+               return Value(std::move(stripped).value());
+             });
+  AddBuiltin(
+      r, "json_script", Arg::kRequired, Safety::kKeepsSafe,
+      [](const FilterArgs& a) -> Result<Value> {
+        Result<std::string> json = JsonText(a.input);
+        if (!json.ok()) return FilterError("json_script", json.error().message);
+        // <, > and & never appear raw inside the script element.
+        std::string body;
+        for (char c : json.value()) {
+          if (c == '<')
+            body += "\\u003C";
+          else if (c == '>')
+            body += "\\u003E";
+          else if (c == '&')
+            body += "\\u0026";
+          else
+            body += c;
+        }
+        return Value::Safe(fmt::format("<script id=\"{}\" type=\"application/json\">{}</script>",
+                                       ConditionalEscape(*a.param).AsString(), body));
+      });
+  AddBuiltin(r, "unordered_list", Arg::kNone, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               std::optional<List> items = py::Items(a.input);
+               if (!items) return FilterError("unordered_list", "the value is not a list");
+               std::string out;
+               if (Status s = FormatList(*items, 1, a.autoescape, out); !s.ok()) return s.error();
+               return Value::Safe(std::move(out));
+             });
 }
 
 }  // namespace tmpl::filters

@@ -23,7 +23,9 @@ char32_t FixNumericReference(unsigned long long n, bool* drop) {
   return static_cast<char32_t>(n);
 }
 
-bool IsHex(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHex(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 }  // namespace
 
@@ -57,8 +59,8 @@ std::u32string UnescapeHtml(std::u32string_view s) {
     }
     // A name of up to 32 characters, optionally closed by ';'.
     size_t q = p;
-    while (q < s.size() && q - p < 32 && s[q] != '\t' && s[q] != '\n' && s[q] != '\f' && s[q] != ' ' &&
-           s[q] != '<' && s[q] != '&' && s[q] != '#' && s[q] != ';') {
+    while (q < s.size() && q - p < 32 && s[q] != '\t' && s[q] != '\n' && s[q] != '\f' &&
+           s[q] != ' ' && s[q] != '<' && s[q] != '&' && s[q] != '#' && s[q] != ';') {
       ++q;
     }
     if (q == p) {

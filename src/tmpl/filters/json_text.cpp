@@ -15,13 +15,27 @@ void AppendString(std::string& out, std::string_view s) {
   out += '"';
   for (char32_t c : text::Decode(s)) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c >= 0x20 && c < 0x7F) {
           out += static_cast<char>(c);
@@ -39,17 +53,28 @@ void AppendString(std::string& out, std::string_view s) {
 Status Append(std::string& out, const Value& v, int depth) {
   if (depth > kMaxDepth) return MakeError("json", "value nested too deeply");
   switch (v.kind()) {
-    case Value::Kind::kNull: out += "null"; return {};
-    case Value::Kind::kBool: out += v.AsBool() ? "true" : "false"; return {};
-    case Value::Kind::kInt: out += std::to_string(v.AsInt()); return {};
+    case Value::Kind::kNull:
+      out += "null";
+      return {};
+    case Value::Kind::kBool:
+      out += v.AsBool() ? "true" : "false";
+      return {};
+    case Value::Kind::kInt:
+      out += std::to_string(v.AsInt());
+      return {};
     case Value::Kind::kDouble: {
       double d = v.AsDouble();
-      if (std::isnan(d)) out += "NaN";
-      else if (std::isinf(d)) out += d > 0 ? "Infinity" : "-Infinity";
-      else out += FormatDouble(d);
+      if (std::isnan(d))
+        out += "NaN";
+      else if (std::isinf(d))
+        out += d > 0 ? "Infinity" : "-Infinity";
+      else
+        out += FormatDouble(d);
       return {};
     }
-    case Value::Kind::kString: AppendString(out, v.AsString()); return {};
+    case Value::Kind::kString:
+      AppendString(out, v.AsString());
+      return {};
     case Value::Kind::kList: {
       out += '[';
       bool first = true;
@@ -88,7 +113,8 @@ Status Append(std::string& out, const Value& v, int depth) {
       out += '}';
       return {};
     }
-    case Value::Kind::kFunction: return MakeError("json", "a function is not JSON serializable");
+    case Value::Kind::kFunction:
+      return MakeError("json", "a function is not JSON serializable");
   }
   return {};
 }

@@ -39,9 +39,12 @@ Filter Pick(std::string name, std::int64_t index) {
   return [name, index](const FilterArgs& a) -> Result<Value> {
     Value out;
     switch (At(a.input, index, &out)) {
-      case IndexFail::kNone: return out;
-      case IndexFail::kRange: return Value("");
-      case IndexFail::kType: break;
+      case IndexFail::kNone:
+        return out;
+      case IndexFail::kRange:
+        return Value("");
+      case IndexFail::kType:
+        break;
     }
     return FilterError(name, fmt::format("{} cannot be indexed", py::Repr(a.input)));
   };
@@ -87,16 +90,20 @@ KeyFail SortKey(const Value& element, const Value& arg, bool numeric, Value* key
     py::ToInt(arg, &index);
     if (element.IsMap()) return KeyFail::kRaise;
     switch (At(element, index, key)) {
-      case IndexFail::kNone: return KeyFail::kNone;
-      case IndexFail::kRange: return KeyFail::kRaise;
-      case IndexFail::kType: return KeyFail::kQuiet;
+      case IndexFail::kNone:
+        return KeyFail::kNone;
+      case IndexFail::kRange:
+        return KeyFail::kRaise;
+      case IndexFail::kType:
+        return KeyFail::kQuiet;
     }
   }
   const std::string& path = arg.AsString();
   Value current = element;
   for (size_t start = 0;;) {
     size_t dot = path.find('.', start);
-    std::string_view part = std::string_view(path).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::string_view part = std::string_view(path).substr(
+        start, dot == std::string::npos ? std::string::npos : dot - start);
     if (current.IsMap()) {
       const Value* found = current.Find(part);
       if (found == nullptr) return KeyFail::kQuiet;
@@ -134,15 +141,19 @@ Filter DictSort(std::string name, bool reversed) {
     for (Value& item : *items) {
       Value key;
       switch (SortKey(item, arg, numeric, &key)) {
-        case KeyFail::kNone: break;
-        case KeyFail::kQuiet: return Value("");
-        case KeyFail::kRaise: return FilterError(name, fmt::format("no {} in {}", py::Repr(arg), py::Repr(item)));
+        case KeyFail::kNone:
+          break;
+        case KeyFail::kQuiet:
+          return Value("");
+        case KeyFail::kRaise:
+          return FilterError(name, fmt::format("no {} in {}", py::Repr(arg), py::Repr(item)));
       }
       keyed.emplace_back(std::move(key), std::move(item));
     }
     bool incomparable = false;
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
-      return reversed ? Less(y.first, x.first, &incomparable) : Less(x.first, y.first, &incomparable);
+      return reversed ? Less(y.first, x.first, &incomparable)
+                      : Less(x.first, y.first, &incomparable);
     });
     if (incomparable) return Value("");
     List sorted;
@@ -168,7 +179,8 @@ std::vector<size_t> SliceIndices(std::int64_t size, std::optional<std::int64_t> 
   std::int64_t b = adjust(start, step < 0 ? size - 1 : 0);
   std::int64_t e = adjust(stop, step < 0 ? -1 : size);
   std::vector<size_t> out;
-  for (std::int64_t i = b; step > 0 ? i < e : i > e; i += step) out.push_back(static_cast<size_t>(i));
+  for (std::int64_t i = b; step > 0 ? i < e : i > e; i += step)
+    out.push_back(static_cast<size_t>(i));
   return out;
 }
 
@@ -178,7 +190,8 @@ Result<Value> Slice(const FilterArgs& a) {
   std::vector<std::optional<std::int64_t>> bits;
   for (size_t start = 0;;) {
     size_t colon = fmt_spec.find(':', start);
-    std::string part = fmt_spec.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string part =
+        fmt_spec.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     if (part.empty()) {
       bits.emplace_back();
     } else {
@@ -203,13 +216,15 @@ Result<Value> Slice(const FilterArgs& a) {
   if (v.IsList()) {
     const List& list = v.AsList();
     List out;
-    for (size_t i : SliceIndices(static_cast<std::int64_t>(list.size()), start, stop, step)) out.push_back(list[i]);
+    for (size_t i : SliceIndices(static_cast<std::int64_t>(list.size()), start, stop, step))
+      out.push_back(list[i]);
     return Value(std::move(out));
   }
   if (v.IsString() || v.IsNull()) {
     std::u32string chars = text::Decode(py::Str(v));
     std::u32string out;
-    for (size_t i : SliceIndices(static_cast<std::int64_t>(chars.size()), start, stop, step)) out += chars[i];
+    for (size_t i : SliceIndices(static_cast<std::int64_t>(chars.size()), start, stop, step))
+      out += chars[i];
     return Value(text::Encode(out));
   }
   return v;  // cannot be sliced: the value as it is
@@ -218,18 +233,24 @@ Result<Value> Slice(const FilterArgs& a) {
 // Python's len(): characters of text, elements of lists and maps; nullopt otherwise.
 std::optional<std::int64_t> Length(const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::kNull: return 0;
-    case Value::Kind::kString: return static_cast<std::int64_t>(text::Length(v.AsString()));
-    case Value::Kind::kList: return static_cast<std::int64_t>(v.AsList().size());
-    case Value::Kind::kMap: return static_cast<std::int64_t>(v.AsMap().size());
-    default: return std::nullopt;
+    case Value::Kind::kNull:
+      return 0;
+    case Value::Kind::kString:
+      return static_cast<std::int64_t>(text::Length(v.AsString()));
+    case Value::Kind::kList:
+      return static_cast<std::int64_t>(v.AsList().size());
+    case Value::Kind::kMap:
+      return static_cast<std::int64_t>(v.AsMap().size());
+    default:
+      return std::nullopt;
   }
 }
 
 Result<Value> Join(const FilterArgs& a) {
   std::optional<List> items = py::Items(a.input);
   if (!items) return a.input;
-  std::string separator = a.param->safe() && a.param->IsString() ? a.param->AsString() : EscapeHtml(py::Str(*a.param));
+  std::string separator =
+      a.param->safe() && a.param->IsString() ? a.param->AsString() : EscapeHtml(py::Str(*a.param));
   std::string out;
   for (size_t i = 0; i < items->size(); ++i) {
     const Value& item = (*items)[i];
@@ -254,22 +275,25 @@ std::mt19937_64& RandomEngine() {
 
 void RegisterListFilters(FilterRegistry& r) {
   AddBuiltin(r, "dictsort", Arg::kRequired, Safety::kPlain, DictSort("dictsort", false));
-  AddBuiltin(r, "dictsortreversed", Arg::kRequired, Safety::kPlain, DictSort("dictsortreversed", true));
+  AddBuiltin(r, "dictsortreversed", Arg::kRequired, Safety::kPlain,
+             DictSort("dictsortreversed", true));
   AddBuiltin(r, "first", Arg::kNone, Safety::kPlain, Pick("first", 0));
   AddBuiltin(r, "last", Arg::kNone, Safety::kKeepsSafe, Pick("last", -1));
   AddBuiltin(r, "join", Arg::kRequired, Safety::kKeepsSafe, Join);
   AddBuiltin(r, "length", Arg::kNone, Safety::kPlain, [](const FilterArgs& a) -> Result<Value> {
     return Value(Length(a.input).value_or(0));
   });
-  AddBuiltin(r, "length_is", Arg::kRequired, Safety::kPlain, [](const FilterArgs& a) -> Result<Value> {
-    std::optional<std::int64_t> length = Length(a.input);
-    std::int64_t wanted;
-    if (!length || py::ToInt(*a.param, &wanted) != py::Fail::kNone) return Value("");
-    return Value(*length == wanted);
-  });
+  AddBuiltin(r, "length_is", Arg::kRequired, Safety::kPlain,
+             [](const FilterArgs& a) -> Result<Value> {
+               std::optional<std::int64_t> length = Length(a.input);
+               std::int64_t wanted;
+               if (!length || py::ToInt(*a.param, &wanted) != py::Fail::kNone) return Value("");
+               return Value(*length == wanted);
+             });
   AddBuiltin(r, "random", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
     std::optional<std::int64_t> size = Length(a.input);
-    if (a.input.IsMap() || !size) return FilterError("random", fmt::format("cannot choose from {}", py::Repr(a.input)));
+    if (a.input.IsMap() || !size)
+      return FilterError("random", fmt::format("cannot choose from {}", py::Repr(a.input)));
     if (*size == 0) return FilterError("random", "cannot choose from an empty sequence");
     std::uniform_int_distribution<std::int64_t> pick(0, *size - 1);
     Value out;

@@ -12,7 +12,8 @@ std::vector<std::string> SplitCommas(const std::string& s) {
   std::vector<std::string> parts;
   for (size_t start = 0;;) {
     size_t comma = s.find(',', start);
-    parts.push_back(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    parts.push_back(
+        s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (comma == std::string::npos) return parts;
     start = comma + 1;
   }
@@ -47,9 +48,12 @@ Result<Value> Pluralize(const FilterArgs& a) {
   const std::string& plural = bits[1];
   double number;
   switch (py::ToFloat(a.input, &number)) {
-    case py::Fail::kNone: return Value(number == 1 ? singular : plural);
-    case py::Fail::kValue: return Value("");  // text that is not a number
-    case py::Fail::kType: break;
+    case py::Fail::kNone:
+      return Value(number == 1 ? singular : plural);
+    case py::Fail::kValue:
+      return Value("");  // text that is not a number
+    case py::Fail::kType:
+      break;
   }
   // Not a number: a list or map counts its elements.
   if (a.input.IsList()) return Value(a.input.AsList().size() == 1 ? singular : plural);
@@ -65,18 +69,16 @@ void RegisterLogicFilters(FilterRegistry& r) {
     if (!a.param) return nullptr;
     return py::Truthy(a.input) ? &a.input : a.param;
   };
-  AddBuiltin(
-      r, "default", Arg::kRequired, Safety::kPlain,
-      [=](const FilterArgs& a) -> Result<Value> { return *pick_default(a); },
-      {.pick = pick_default});
+  AddBuiltin(r, "default", Arg::kRequired, Safety::kPlain,
+             [=](const FilterArgs& a) -> Result<Value> { return *pick_default(a); },
+             {.pick = pick_default});
   auto pick_default_if_none = [](const FilterArgs& a) -> const Value* {
     if (!a.param) return nullptr;
     return a.input.IsNull() ? a.param : &a.input;
   };
-  AddBuiltin(
-      r, "default_if_none", Arg::kRequired, Safety::kPlain,
-      [=](const FilterArgs& a) -> Result<Value> { return *pick_default_if_none(a); },
-      {.pick = pick_default_if_none});
+  AddBuiltin(r, "default_if_none", Arg::kRequired, Safety::kPlain,
+             [=](const FilterArgs& a) -> Result<Value> { return *pick_default_if_none(a); },
+             {.pick = pick_default_if_none});
   AddBuiltin(r, "yesno", Arg::kOptional, Safety::kPlain, YesNo);
   AddBuiltin(r, "pluralize", Arg::kOptional, Safety::kPlain, Pluralize);
 }

@@ -91,14 +91,18 @@ Result<Value> FloatFormat(const FilterArgs& a) {
       arg = rest.empty() ? Value(-1) : Value(rest);
     }
     switch (py::ToInt(arg, &places)) {
-      case py::Fail::kNone: break;
-      case py::Fail::kValue: return Value(input_repr);
+      case py::Fail::kNone:
+        break;
+      case py::Fail::kValue:
+        return Value(input_repr);
       case py::Fail::kType:
         if (arg.IsNull()) return Value(input_repr);
-        return FilterError("floatformat", fmt::format("the argument must be an integer, not {}", py::Repr(arg)));
+        return FilterError("floatformat",
+                           fmt::format("the argument must be an integer, not {}", py::Repr(arg)));
     }
   }
-  if (places > 10000 || places < -10000) return FilterError("floatformat", "too many decimal places");
+  if (places > 10000 || places < -10000)
+    return FilterError("floatformat", "too many decimal places");
   double d;
   if (py::ParseFloat(number, &d) && !std::isfinite(d)) return Value(input_repr);
   return Value::Safe(FormatDecimal(number, static_cast<int>(places), group));
@@ -106,13 +110,15 @@ Result<Value> FloatFormat(const FilterArgs& a) {
 
 Result<Value> FileSizeFormat(const FilterArgs& a) {
   std::int64_t bytes;
-  if (py::ToInt(a.input, &bytes) != py::Fail::kNone) return Value::Safe(fmt::format("0{}bytes", kNbsp));
+  if (py::ToInt(a.input, &bytes) != py::Fail::kNone)
+    return Value::Safe(fmt::format("0{}bytes", kNbsp));
   bool negative = bytes < 0;
   double size = std::fabs(static_cast<double>(bytes));
   std::string text;
   constexpr double kKb = 1024.0;
   if (size < kKb) {
-    text = fmt::format("{}{}{}", static_cast<std::int64_t>(size), kNbsp, size == 1 ? "byte" : "bytes");
+    text =
+        fmt::format("{}{}{}", static_cast<std::int64_t>(size), kNbsp, size == 1 ? "byte" : "bytes");
   } else {
     static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB"};
     int unit = 0;
@@ -143,7 +149,8 @@ Result<Value> ToInteger(const FilterArgs& a) {
   std::int64_t n;
   if (py::ToInt(a.input, &n) == py::Fail::kNone) return Value(n);
   double d;
-  if (a.input.IsString() && py::ParseFloat(a.input.AsString(), &d) && std::isfinite(d) && std::fabs(d) < 9.2e18) {
+  if (a.input.IsString() && py::ParseFloat(a.input.AsString(), &d) && std::isfinite(d) &&
+      std::fabs(d) < 9.2e18) {
     return Value(static_cast<std::int64_t>(d));
   }
   return FilterError("integer", fmt::format("cannot convert {} to an integer", py::Repr(a.input)));

@@ -11,7 +11,9 @@ namespace {
 constexpr size_t kWidth = 80;
 constexpr int kMaxDepth = 200;
 
-size_t Columns(const std::string& s) { return text::Length(s); }
+size_t Columns(const std::string& s) {
+  return text::Length(s);
+}
 
 class Printer {
  public:
@@ -25,9 +27,11 @@ class Printer {
     std::string rep = Repr(v);
     size_t max_width = kWidth > indent + allowance ? kWidth - indent - allowance : 0;
     if (Columns(rep) > max_width && level < kMaxDepth) {
-      if (v.IsList() && !v.AsList().empty()) return WriteList(v.AsList(), indent, allowance, level + 1);
+      if (v.IsList() && !v.AsList().empty())
+        return WriteList(v.AsList(), indent, allowance, level + 1);
       if (v.IsMap() && !v.AsMap().empty()) return WriteMap(v, indent, allowance, level + 1);
-      if (v.IsString() && !v.AsString().empty()) return WriteText(v.AsString(), indent, allowance, level + 1);
+      if (v.IsString() && !v.AsString().empty())
+        return WriteText(v.AsString(), indent, allowance, level + 1);
     }
     out_ += rep;
   }
@@ -99,7 +103,8 @@ class Printer {
       std::u32string current;
       for (size_t j = 0; j < parts.size(); ++j) {
         std::u32string candidate = current + parts[j];
-        if (j + 1 == parts.size() && last_line) max_width2 = max_width2 > allowance ? max_width2 - allowance : 0;
+        if (j + 1 == parts.size() && last_line)
+          max_width2 = max_width2 > allowance ? max_width2 - allowance : 0;
         if (Columns(rep(candidate)) > max_width2) {
           if (!current.empty()) chunks.push_back(rep(current));
           current = parts[j];
@@ -126,6 +131,8 @@ class Printer {
 
 }  // namespace
 
-std::string PrettyFormat(const Value& v) { return Printer().Format(v); }
+std::string PrettyFormat(const Value& v) {
+  return Printer().Format(v);
+}
 
 }  // namespace tmpl::py

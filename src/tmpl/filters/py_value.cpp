@@ -14,7 +14,9 @@ namespace tmpl::py {
 namespace {
 
 std::string_view StripAscii(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f); };
+  auto space = [](char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f);
+  };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
@@ -38,9 +40,14 @@ bool Printable(char32_t c) {
   if (c < 0x20 || c == 0x7F) return false;
   if (c < 0x7F) return true;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_CC: case UTF8PROC_CATEGORY_CF: case UTF8PROC_CATEGORY_CS:
-    case UTF8PROC_CATEGORY_CO: case UTF8PROC_CATEGORY_CN: case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP: case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO:
+    case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_ZS:
       return false;
     default:
       return true;
@@ -101,43 +108,63 @@ bool ParseFloat(std::string_view text, double* out) {
 
 Fail ToInt(const Value& v, std::int64_t* out) {
   switch (v.kind()) {
-    case Value::Kind::kInt: *out = v.AsInt(); return Fail::kNone;
-    case Value::Kind::kBool: *out = v.AsBool() ? 1 : 0; return Fail::kNone;
+    case Value::Kind::kInt:
+      *out = v.AsInt();
+      return Fail::kNone;
+    case Value::Kind::kBool:
+      *out = v.AsBool() ? 1 : 0;
+      return Fail::kNone;
     case Value::Kind::kDouble: {
       double d = v.AsDouble();
       if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return Fail::kValue;
       *out = static_cast<std::int64_t>(d);
       return Fail::kNone;
     }
-    case Value::Kind::kString: return ParseInt(v.AsString(), out) ? Fail::kNone : Fail::kValue;
-    default: return Fail::kType;
+    case Value::Kind::kString:
+      return ParseInt(v.AsString(), out) ? Fail::kNone : Fail::kValue;
+    default:
+      return Fail::kType;
   }
 }
 
 Fail ToFloat(const Value& v, double* out) {
   switch (v.kind()) {
-    case Value::Kind::kInt: *out = static_cast<double>(v.AsInt()); return Fail::kNone;
-    case Value::Kind::kBool: *out = v.AsBool() ? 1 : 0; return Fail::kNone;
-    case Value::Kind::kDouble: *out = v.AsDouble(); return Fail::kNone;
-    case Value::Kind::kString: return ParseFloat(v.AsString(), out) ? Fail::kNone : Fail::kValue;
-    default: return Fail::kType;
+    case Value::Kind::kInt:
+      *out = static_cast<double>(v.AsInt());
+      return Fail::kNone;
+    case Value::Kind::kBool:
+      *out = v.AsBool() ? 1 : 0;
+      return Fail::kNone;
+    case Value::Kind::kDouble:
+      *out = v.AsDouble();
+      return Fail::kNone;
+    case Value::Kind::kString:
+      return ParseFloat(v.AsString(), out) ? Fail::kNone : Fail::kValue;
+    default:
+      return Fail::kType;
   }
 }
 
-std::string Str(const Value& v) { return v.ToString(); }
+std::string Str(const Value& v) {
+  return v.ToString();
+}
 
 std::optional<List> Items(const Value& v) {
   List items;
   switch (v.kind()) {
-    case Value::Kind::kList: return v.AsList();
-    case Value::Kind::kNull: return items;
+    case Value::Kind::kList:
+      return v.AsList();
+    case Value::Kind::kNull:
+      return items;
     case Value::Kind::kString:
-      for (char32_t c : text::Decode(v.AsString())) items.emplace_back(text::Encode(std::u32string(1, c)));
+      for (char32_t c : text::Decode(v.AsString()))
+        items.emplace_back(text::Encode(std::u32string(1, c)));
       return items;
     case Value::Kind::kMap:
       for (const auto& [k, e] : v.AsMap()) items.emplace_back(k);
       return items;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -184,9 +211,12 @@ void AppendEscapedCodePoint(std::string& out, char32_t c) {
 
 std::string Repr(const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::kNull: return "None";
-    case Value::Kind::kString: return StrRepr(v.AsString());
-    case Value::Kind::kDouble: return FloatRepr(v.AsDouble());
+    case Value::Kind::kNull:
+      return "None";
+    case Value::Kind::kString:
+      return StrRepr(v.AsString());
+    case Value::Kind::kDouble:
+      return FloatRepr(v.AsDouble());
     case Value::Kind::kList: {
       std::string out = "[";
       for (const Value& e : v.AsList()) {
@@ -212,7 +242,8 @@ std::string Repr(const Value& v) {
       }
       return out + "}";
     }
-    default: return v.ToString();
+    default:
+      return v.ToString();
   }
 }
 

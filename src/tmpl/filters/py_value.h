@@ -40,6 +40,8 @@ std::string FloatRepr(double d);
 std::optional<List> Items(const Value& v);
 
 // Python truth of a value.
-inline bool Truthy(const Value& v) { return v.Truthy(); }
+inline bool Truthy(const Value& v) {
+  return v.Truthy();
+}
 
 }  // namespace tmpl::py

@@ -19,7 +19,9 @@ Value Pad(const FilterArgs& a, std::int64_t width, char how) {
   std::u32string s = Decode(py::Str(a.input));
   if (width <= static_cast<std::int64_t>(s.size())) return Value(Encode(s));
   size_t pad = static_cast<size_t>(width) - s.size();
-  size_t left = how == 'l' ? 0 : how == 'r' ? pad : pad / 2 + (pad & static_cast<size_t>(width) & 1);
+  size_t left = how == 'l'   ? 0
+                : how == 'r' ? pad
+                             : pad / 2 + (pad & static_cast<size_t>(width) & 1);
   std::u32string out(left, ' ');
   out += s;
   out.append(pad - left, ' ');
@@ -72,7 +74,9 @@ std::string Slugify(std::string_view value) {
   for (size_t i = 0; i < kept.size();) {
     char32_t c = static_cast<unsigned char>(kept[i]);
     if (c == '-' || text::IsSpace(c)) {
-      while (i < kept.size() && (kept[i] == '-' || text::IsSpace(static_cast<unsigned char>(kept[i])))) ++i;
+      while (i < kept.size() &&
+             (kept[i] == '-' || text::IsSpace(static_cast<unsigned char>(kept[i]))))
+        ++i;
       out += '-';
     } else {
       out += kept[i++];
@@ -138,34 +142,35 @@ void WriteCase(std::string_view text, std::string& out) {
 // lower and upper: the value a filter answers and the text {{ }} writes come from one writer.
 template <bool kUpper>
 void AddCaseFilter(FilterRegistry& r, std::string_view name, Safety safety) {
-  AddBuiltin(
-      r, name, Arg::kNone, safety,
-      [](const FilterArgs& a) -> Result<Value> {
-        std::string s;
-        WriteCase<kUpper>(py::Str(a.input), s);
-        return Value(std::move(s));
-      },
-      {.write_text = WriteCase<kUpper>});
+  AddBuiltin(r, name, Arg::kNone, safety,
+             [](const FilterArgs& a) -> Result<Value> {
+               std::string s;
+               WriteCase<kUpper>(py::Str(a.input), s);
+               return Value(std::move(s));
+             },
+             {.write_text = WriteCase<kUpper>});
 }
 
 }  // namespace
 
 void RegisterStringFilters(FilterRegistry& r) {
-  AddBuiltin(r, "addslashes", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    std::string out;
-    for (char c : py::Str(a.input)) {
-      if (c == '\\' || c == '"' || c == '\'') out += '\\';
-      out += c;
-    }
-    return Value(std::move(out));
-  });
-  AddBuiltin(r, "capfirst", Arg::kNone, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    std::u32string s = Decode(py::Str(a.input));
-    if (s.empty()) return Value("");
-    std::u32string out = text::Upper(s.substr(0, 1));
-    out += s.substr(1);
-    return Value(Encode(out));
-  });
+  AddBuiltin(r, "addslashes", Arg::kNone, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               std::string out;
+               for (char c : py::Str(a.input)) {
+                 if (c == '\\' || c == '"' || c == '\'') out += '\\';
+                 out += c;
+               }
+               return Value(std::move(out));
+             });
+  AddBuiltin(r, "capfirst", Arg::kNone, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               std::u32string s = Decode(py::Str(a.input));
+               if (s.empty()) return Value("");
+               std::u32string out = text::Upper(s.substr(0, 1));
+               out += s.substr(1);
+               return Value(Encode(out));
+             });
   AddBuiltin(r, "center", Arg::kRequired, Safety::kKeepsSafe, PadFilter("center", 'c'));
   AddBuiltin(r, "ljust", Arg::kRequired, Safety::kKeepsSafe, PadFilter("ljust", 'l'));
   AddBuiltin(r, "rjust", Arg::kRequired, Safety::kKeepsSafe, PadFilter("rjust", 'r'));
@@ -196,26 +201,30 @@ void RegisterStringFilters(FilterRegistry& r) {
     for (char32_t c : Decode(py::Str(a.input))) chars.emplace_back(Encode(std::u32string(1, c)));
     return Value(std::move(chars));
   });
-  AddBuiltin(r, "phone2numeric", Arg::kNone, Safety::kKeepsSafe,
-             [](const FilterArgs& a) -> Result<Value> { return Value(PhoneToNumeric(py::Str(a.input))); });
+  AddBuiltin(
+      r, "phone2numeric", Arg::kNone, Safety::kKeepsSafe,
+      [](const FilterArgs& a) -> Result<Value> { return Value(PhoneToNumeric(py::Str(a.input))); });
   AddBuiltin(r, "slugify", Arg::kNone, Safety::kKeepsSafe,
              [](const FilterArgs& a) -> Result<Value> { return Value(Slugify(py::Str(a.input))); });
-  AddBuiltin(r, "wordcount", Arg::kNone, Safety::kPlain,
-             [](const FilterArgs& a) -> Result<Value> { return Value(WordCount(py::Str(a.input))); });
-  AddBuiltin(r, "wordwrap", Arg::kRequired, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    Result<std::int64_t> width = IntArg("wordwrap", *a.param);
-    if (!width.ok()) return width.error();
-    if (width.value() <= 0) return FilterError("wordwrap", "the width must be positive");
-    int w = width.value() > 1000000 ? 1000000 : static_cast<int>(width.value());
-    return Value(text::Wrap(py::Str(a.input), w));
+  AddBuiltin(r, "wordcount", Arg::kNone, Safety::kPlain, [](const FilterArgs& a) -> Result<Value> {
+    return Value(WordCount(py::Str(a.input)));
   });
+  AddBuiltin(r, "wordwrap", Arg::kRequired, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               Result<std::int64_t> width = IntArg("wordwrap", *a.param);
+               if (!width.ok()) return width.error();
+               if (width.value() <= 0) return FilterError("wordwrap", "the width must be positive");
+               int w = width.value() > 1000000 ? 1000000 : static_cast<int>(width.value());
+               return Value(text::Wrap(py::Str(a.input), w));
+             });
   AddBuiltin(r, "pprint", Arg::kNone, Safety::kKeepsSafe,
              [](const FilterArgs& a) -> Result<Value> { return Value(py::PrettyFormat(a.input)); });
-  AddBuiltin(r, "stringformat", Arg::kRequired, Safety::kKeepsSafe, [](const FilterArgs& a) -> Result<Value> {
-    // Python's "%" + arg applied to the value; a conversion that does not fit gives "".
-    std::string fmt_spec = "%" + py::Str(*a.param);
-    return Value(PercentFormat(fmt_spec, a.input).value_or(""));
-  });
+  AddBuiltin(r, "stringformat", Arg::kRequired, Safety::kKeepsSafe,
+             [](const FilterArgs& a) -> Result<Value> {
+               // Python's "%" + arg applied to the value; a conversion that does not fit gives "".
+               std::string fmt_spec = "%" + py::Str(*a.param);
+               return Value(PercentFormat(fmt_spec, a.input).value_or(""));
+             });
 }
 
 }  // namespace tmpl::filters

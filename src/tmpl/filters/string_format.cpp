@@ -25,7 +25,8 @@ std::string Pad(std::string body, const FormatSpec& fmt_spec, size_t sign_len, b
   if (static_cast<int>(length) >= fmt_spec.width) return body;
   size_t pad = static_cast<size_t>(fmt_spec.width) - length;
   if (fmt_spec.left) return body + std::string(pad, ' ');
-  if (fmt_spec.zero && numeric) return body.substr(0, sign_len) + std::string(pad, '0') + body.substr(sign_len);
+  if (fmt_spec.zero && numeric)
+    return body.substr(0, sign_len) + std::string(pad, '0') + body.substr(sign_len);
   return std::string(pad, ' ') + body;
 }
 
@@ -55,10 +56,20 @@ std::optional<std::string> FormatInt(const Value& v, const FormatSpec& fmt_spec)
   unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(n) : n;
   std::string digits, prefix;
   switch (c) {
-    case 'o': digits = fmt::format("{:o}", magnitude); prefix = fmt_spec.alt ? "0o" : ""; break;
-    case 'x': digits = fmt::format("{:x}", magnitude); prefix = fmt_spec.alt ? "0x" : ""; break;
-    case 'X': digits = fmt::format("{:X}", magnitude); prefix = fmt_spec.alt ? "0X" : ""; break;
-    default: digits = std::to_string(magnitude);
+    case 'o':
+      digits = fmt::format("{:o}", magnitude);
+      prefix = fmt_spec.alt ? "0o" : "";
+      break;
+    case 'x':
+      digits = fmt::format("{:x}", magnitude);
+      prefix = fmt_spec.alt ? "0x" : "";
+      break;
+    case 'X':
+      digits = fmt::format("{:X}", magnitude);
+      prefix = fmt_spec.alt ? "0X" : "";
+      break;
+    default:
+      digits = std::to_string(magnitude);
   }
   if (fmt_spec.precision > static_cast<int>(digits.size())) {
     digits.insert(0, static_cast<size_t>(fmt_spec.precision) - digits.size(), '0');
@@ -89,7 +100,8 @@ std::optional<std::string> FormatText(std::string s, const FormatSpec& fmt_spec)
   if (fmt_spec.precision >= 0) {
     std::u32string chars = text::Decode(s);
     if (chars.size() > static_cast<size_t>(fmt_spec.precision)) {
-      s = text::Encode(std::u32string_view(chars).substr(0, static_cast<size_t>(fmt_spec.precision)));
+      s = text::Encode(
+          std::u32string_view(chars).substr(0, static_cast<size_t>(fmt_spec.precision)));
     }
   }
   return Pad(std::move(s), fmt_spec, 0, false);
@@ -110,20 +122,38 @@ std::string AsciiRepr(const Value& v) {
 
 std::optional<std::string> Convert(const Value& v, const FormatSpec& fmt_spec) {
   switch (fmt_spec.conversion) {
-    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': return FormatInt(v, fmt_spec);
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': return FormatFloat(v, fmt_spec);
-    case 's': return FormatText(py::Str(v), fmt_spec);
-    case 'r': return FormatText(py::Repr(v), fmt_spec);
-    case 'a': return FormatText(AsciiRepr(v), fmt_spec);
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      return FormatInt(v, fmt_spec);
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+      return FormatFloat(v, fmt_spec);
+    case 's':
+      return FormatText(py::Str(v), fmt_spec);
+    case 'r':
+      return FormatText(py::Repr(v), fmt_spec);
+    case 'a':
+      return FormatText(AsciiRepr(v), fmt_spec);
     case 'c':
-      if (v.IsNumber() && v.ToDouble() >= 0 && v.ToDouble() <= 0x10FFFF && v.ToDouble() == std::trunc(v.ToDouble())) {
+      if (v.IsNumber() && v.ToDouble() >= 0 && v.ToDouble() <= 0x10FFFF &&
+          v.ToDouble() == std::trunc(v.ToDouble())) {
         std::string s;
         text::AppendUtf8(s, static_cast<char32_t>(v.ToDouble()));
         return FormatText(s, fmt_spec);
       }
-      if (v.IsString() && text::Length(v.AsString()) == 1) return FormatText(v.AsString(), fmt_spec);
+      if (v.IsString() && text::Length(v.AsString()) == 1)
+        return FormatText(v.AsString(), fmt_spec);
       return std::nullopt;
-    default: return std::nullopt;  // unsupported format character
+    default:
+      return std::nullopt;  // unsupported format character
   }
 }
 
@@ -168,12 +198,18 @@ std::optional<std::string> PercentFormat(std::string_view f, const Value& value)
     FormatSpec fmt_spec;
     for (; i < f.size(); ++i) {
       char c = f[i];
-      if (c == '-') fmt_spec.left = true;
-      else if (c == '+') fmt_spec.plus = true;
-      else if (c == ' ') fmt_spec.space = true;
-      else if (c == '#') fmt_spec.alt = true;
-      else if (c == '0') fmt_spec.zero = true;
-      else break;
+      if (c == '-')
+        fmt_spec.left = true;
+      else if (c == '+')
+        fmt_spec.plus = true;
+      else if (c == ' ')
+        fmt_spec.space = true;
+      else if (c == '#')
+        fmt_spec.alt = true;
+      else if (c == '0')
+        fmt_spec.zero = true;
+      else
+        break;
     }
     if (i < f.size() && f[i] == '*') return std::nullopt;  // needs a tuple of values
     ReadNumber(f, i, &fmt_spec.width);

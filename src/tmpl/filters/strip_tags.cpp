@@ -11,11 +11,15 @@ namespace {
 constexpr size_t kNone = std::u32string_view::npos;
 constexpr int kMaxDepth = 50;
 
-bool IsAsciiLetter(char32_t c) { return IsAsciiAlpha(c); }
+bool IsAsciiLetter(char32_t c) {
+  return IsAsciiAlpha(c);
+}
 bool IsHexDigit(char32_t c) {
   return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-char32_t AsciiLower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+char32_t AsciiLower(char32_t c) {
+  return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
 
 // One tokenizing pass: text and references are kept, markup is dropped. It runs over the
 // whole input first as if more could follow, then finishes what was left as the end.
@@ -134,7 +138,8 @@ class Stripper {
       size_t p = i + 2;
       while (p < n_ && IsSpace(raw_[p])) ++p;
       size_t name = 0;
-      while (name < cdata_elem_.size() && p < n_ && AsciiLower(raw_[p]) == cdata_elem_[name]) ++p, ++name;
+      while (name < cdata_elem_.size() && p < n_ && AsciiLower(raw_[p]) == cdata_elem_[name])
+        ++p, ++name;
       if (name < cdata_elem_.size()) continue;
       while (p < n_ && IsSpace(raw_[p])) ++p;
       if (At(p) == '>') return i;
@@ -164,7 +169,9 @@ class Stripper {
     size_t p = i + 1;
     if (!IsAsciiLetter(At(p))) return kNone;
     ++p;
-    while (p < n_ && (IsAsciiLetter(raw_[p]) || IsAsciiDigit(raw_[p]) || raw_[p] == '-' || raw_[p] == '.')) ++p;
+    while (p < n_ &&
+           (IsAsciiLetter(raw_[p]) || IsAsciiDigit(raw_[p]) || raw_[p] == '-' || raw_[p] == '.'))
+      ++p;
     if (p < n_) return p + 1;
     for (size_t q = p - 1; q > i + 1; --q) {
       if (raw_[q] == '-' || raw_[q] == '.') return q + 1;
@@ -292,7 +299,8 @@ class Stripper {
   }
 
   bool IsTagNameChar(char32_t c) const {
-    return !(c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' ' || c == '/' || c == '>' || c == 0);
+    return !(c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' ' || c == '/' || c == '>' ||
+             c == 0);
   }
 
   // Where a start tag ends, or nullopt when it may go on past the input.
@@ -325,7 +333,8 @@ class Stripper {
       if (next == kNone) break;
       k = next;
     }
-    std::u32string_view rest = Strip(raw_.substr(std::min(k, *endpos), *endpos - std::min(k, *endpos)));
+    std::u32string_view rest =
+        Strip(raw_.substr(std::min(k, *endpos), *endpos - std::min(k, *endpos)));
     if (rest != U">" && rest != U"/>") {
       Data(i, *endpos);  // not a tag after all: its text stays
       return endpos;
@@ -385,7 +394,9 @@ class Stripper {
   std::u32string out_;
 };
 
-size_t Count(std::u32string_view s, char32_t c) { return static_cast<size_t>(std::count(s.begin(), s.end(), c)); }
+size_t Count(std::u32string_view s, char32_t c) {
+  return static_cast<size_t>(std::count(s.begin(), s.end(), c));
+}
 
 }  // namespace
 

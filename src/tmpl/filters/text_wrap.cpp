@@ -10,14 +10,18 @@ namespace {
 
 // Line ends that split a text into lines (Python's str.splitlines).
 bool IsLineBreak(char32_t c) {
-  return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D ||
-         c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;
+  return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E ||
+         c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 // The blanks that wrapping turns into spaces and splits words on (ASCII only).
-bool IsWrapBlank(char32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsWrapBlank(char32_t c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-bool IsBlankChunk(const std::u32string& chunk) { return Strip(chunk).empty(); }
+bool IsBlankChunk(const std::u32string& chunk) {
+  return Strip(chunk).empty();
+}
 
 // Splits text into lines, each keeping its line end.
 std::vector<std::u32string_view> SplitLinesKeepEnds(std::u32string_view s) {

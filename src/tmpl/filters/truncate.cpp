@@ -29,7 +29,9 @@ struct Piece {
   std::u32string_view markup;  // "<...>" when !counts
 };
 
-bool IsTagSpace(char32_t c) { return IsSpace(c); }
+bool IsTagSpace(char32_t c) {
+  return IsSpace(c);
+}
 
 // The next character or "<...>" run at `pos` (truncation by characters).
 bool NextChar(std::u32string_view s, size_t pos, Piece* piece) {
@@ -121,7 +123,8 @@ std::string TruncateHtml(std::u32string text, std::int64_t length, std::int64_t 
   std::int64_t current_len = 0;
   std::vector<std::u32string> open_tags;  // most recent last
   Piece piece;
-  while (current_len <= length && (words ? NextWord(text, pos, &piece) : NextChar(text, pos, &piece))) {
+  while (current_len <= length &&
+         (words ? NextWord(text, pos, &piece) : NextChar(text, pos, &piece))) {
     pos = piece.end;
     if (piece.counts) {
       if (++current_len == truncate_len) end_text_pos = pos;
@@ -191,8 +194,9 @@ std::string TruncateWords(std::string_view s, std::int64_t length) {
     if (i) out += ' ';
     out += words[i];
   }
-  if (cut && !(out.size() >= kWordsEllipsis.size() &&
-               std::u32string_view(out).substr(out.size() - kWordsEllipsis.size()) == kWordsEllipsis)) {
+  if (cut &&
+      !(out.size() >= kWordsEllipsis.size() &&
+        std::u32string_view(out).substr(out.size() - kWordsEllipsis.size()) == kWordsEllipsis)) {
     out += kWordsEllipsis;
   }
   return Encode(out);

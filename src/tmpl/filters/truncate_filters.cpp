@@ -21,8 +21,10 @@ Filter Truncating(std::string name, std::string (*truncate)(std::string_view, st
 }  // namespace
 
 void RegisterTruncateFilters(FilterRegistry& r) {
-  AddBuiltin(r, "truncatechars", Arg::kRequired, Safety::kKeepsSafe, Truncating("truncatechars", text::TruncateChars));
-  AddBuiltin(r, "truncatewords", Arg::kRequired, Safety::kKeepsSafe, Truncating("truncatewords", text::TruncateWords));
+  AddBuiltin(r, "truncatechars", Arg::kRequired, Safety::kKeepsSafe,
+             Truncating("truncatechars", text::TruncateChars));
+  AddBuiltin(r, "truncatewords", Arg::kRequired, Safety::kKeepsSafe,
+             Truncating("truncatewords", text::TruncateWords));
   AddBuiltin(r, "truncatechars_html", Arg::kRequired, Safety::kKeepsSafe,
              Truncating("truncatechars_html", text::TruncateHtmlChars));
   AddBuiltin(r, "truncatewords_html", Arg::kRequired, Safety::kKeepsSafe,

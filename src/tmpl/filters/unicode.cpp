@@ -11,7 +11,9 @@ namespace {
 
 constexpr char32_t kByteEscape = 0xDC80;  // U+DC80 + byte for an undecodable byte
 
-bool IsByteEscape(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+bool IsByteEscape(char32_t c) {
+  return c >= 0xDC80 && c <= 0xDCFF;
+}
 
 utf8proc_category_t Category(char32_t c) {
   return utf8proc_category(static_cast<utf8proc_int32_t>(c));
@@ -24,10 +26,9 @@ std::u32string Normalize(std::u32string_view s, utf8proc_option_t options) {
   }
   std::string utf8 = Encode(s);
   utf8proc_uint8_t* out = nullptr;
-  utf8proc_ssize_t n =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.c_str()),
-                   static_cast<utf8proc_ssize_t>(utf8.size()), &out,
-                   static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE));
+  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.c_str()),
+                                    static_cast<utf8proc_ssize_t>(utf8.size()), &out,
+                                    static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE));
   if (n < 0) return std::u32string(s);
   std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> holder(out, &std::free);
   return Decode(std::string_view(reinterpret_cast<const char*>(out), static_cast<size_t>(n)));
@@ -98,12 +99,20 @@ std::string Encode(std::u32string_view text) {
   return out;
 }
 
-size_t Length(std::string_view utf8) { return Decode(utf8).size(); }
+size_t Length(std::string_view utf8) {
+  return Decode(utf8).size();
+}
 
 bool IsSpace(char32_t c) {
   if (c <= 0x20) return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
   switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
     case 0x3000:
       return true;
     default:
@@ -114,18 +123,29 @@ bool IsSpace(char32_t c) {
 bool IsAlnum(char32_t c) {
   if (c < 0x80) return (c >= '0' && c <= '9') || IsAsciiAlpha(c);
   switch (Category(c)) {
-    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
       return true;
     default:
       return false;
   }
 }
 
-bool IsWord(char32_t c) { return c == '_' || IsAlnum(c); }
-bool IsAsciiAlpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsWord(char32_t c) {
+  return c == '_' || IsAlnum(c);
+}
+bool IsAsciiAlpha(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAsciiDigit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
 bool IsDecimal(char32_t c) {
   if (c < 0x80) return IsAsciiDigit(c);
   return Category(c) == UTF8PROC_CATEGORY_ND;
@@ -166,16 +186,34 @@ namespace {
 // word: marks, format characters, modifiers and apostrophe-like punctuation.
 bool IsCaseIgnorable(char32_t c) {
   switch (c) {
-    case '\'': case '.': case ':': case '^': case '`': case 0xB7: case 0x387: case 0x2018:
-    case 0x2019: case 0x2024: case 0x2027: case 0xFE13: case 0xFE52: case 0xFE55: case 0xFF07:
-    case 0xFF0E: case 0xFF1A:
+    case '\'':
+    case '.':
+    case ':':
+    case '^':
+    case '`':
+    case 0xB7:
+    case 0x387:
+    case 0x2018:
+    case 0x2019:
+    case 0x2024:
+    case 0x2027:
+    case 0xFE13:
+    case 0xFE52:
+    case 0xFE55:
+    case 0xFF07:
+    case 0xFF0E:
+    case 0xFF1A:
       return true;
-    default: break;
+    default:
+      break;
   }
   if (c < 0x80) return false;
   switch (Category(c)) {
-    case UTF8PROC_CATEGORY_MN: case UTF8PROC_CATEGORY_ME: case UTF8PROC_CATEGORY_CF:
-    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_SK:
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_SK:
       return true;
     default:
       return false;

@@ -26,7 +26,9 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string UnquoteQuote(std::string_view segment) { return Quote(Unquote(segment), kUrlSafe); }
+std::string UnquoteQuote(std::string_view segment) {
+  return Quote(Unquote(segment), kUrlSafe);
+}
 
 // Punycode (RFC 3492) of one label's code points.
 std::string Punycode(std::u32string_view input) {
@@ -96,7 +98,8 @@ std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view que
   };
   for (size_t start = 0; start <= query.size();) {
     size_t amp = query.find('&', start);
-    std::string_view item = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+    std::string_view item =
+        query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
     if (!item.empty()) {
       size_t eq = item.find('=');
       if (eq == std::string_view::npos) {
@@ -136,7 +139,8 @@ bool ValidNetloc(const std::string& netloc) {
   bool open = netloc.find('[') != std::string::npos, close = netloc.find(']') != std::string::npos;
   if (open != close) return false;
   if (open) {
-    std::string host_and_port = netloc.substr(netloc.rfind('@') == std::string::npos ? 0 : netloc.rfind('@') + 1);
+    std::string host_and_port =
+        netloc.substr(netloc.rfind('@') == std::string::npos ? 0 : netloc.rfind('@') + 1);
     size_t bracket = host_and_port.find('[');
     std::string host;
     if (bracket != std::string::npos) {
@@ -253,14 +257,17 @@ std::string SmartUrlQuote(std::string_view url) {
   }
   std::string scheme, netloc, query, fragment;
   size_t colon = rest.find(':');
-  if (colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+  if (colon != std::string::npos && colon > 0 &&
+      std::isalpha(static_cast<unsigned char>(rest[0]))) {
     bool valid = true;
     for (size_t i = 0; i < colon; ++i) {
       char c = rest[i];
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') valid = false;
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+        valid = false;
     }
     if (valid) {
-      for (size_t i = 0; i < colon; ++i) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(rest[i])));
+      for (size_t i = 0; i < colon; ++i)
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(rest[i])));
       rest = rest.substr(colon + 1);
     }
   }

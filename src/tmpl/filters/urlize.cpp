@@ -15,9 +15,13 @@ namespace {
 constexpr size_t kMaxUrlLength = 2048;
 constexpr std::u32string_view kTrailingPunctuation = U".,:;!";
 
-bool IsSeparator(char32_t c) { return IsSpace(c) || c == '<' || c == '>' || c == '"' || c == '\''; }
+bool IsSeparator(char32_t c) {
+  return IsSpace(c) || c == '<' || c == '>' || c == '"' || c == '\'';
+}
 
-char32_t AsciiLower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+char32_t AsciiLower(char32_t c) {
+  return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
 
 bool StartsWithNoCase(std::u32string_view s, std::u32string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -52,7 +56,8 @@ bool IsSimpleUrl(std::u32string_view s) {
 bool IsBareDomain(std::u32string_view s) {
   if (StartsWithNoCase(s, U"www.")) return true;
   if (StartsWithNoCase(s, U"http") || s.empty() || !IsWord(s[0])) return false;
-  static constexpr std::u32string_view kDomains[] = {U"com", U"edu", U"gov", U"int", U"mil", U"net", U"org"};
+  static constexpr std::u32string_view kDomains[] = {U"com", U"edu", U"gov", U"int",
+                                                     U"mil", U"net", U"org"};
   for (size_t dot = 2; dot + 4 <= s.size(); ++dot) {
     if (s[dot - 1] == '@') return false;  // no '@' before the domain
     if (s[dot] != '.') continue;
@@ -85,7 +90,8 @@ void TrimPunctuation(std::u32string& lead, std::u32string& middle, std::u32strin
         trimmed = true;
       }
       // A closing bracket stays when the brackets inside are balanced with it.
-      if (!middle.empty() && middle.back() == closing && Count(middle, closing) == Count(middle, opening) + 1) {
+      if (!middle.empty() && middle.back() == closing &&
+          Count(middle, closing) == Count(middle, opening) + 1) {
         middle.pop_back();
         trail.insert(trail.begin(), closing);
         trimmed = true;
@@ -95,7 +101,8 @@ void TrimPunctuation(std::u32string& lead, std::u32string& middle, std::u32strin
     std::u32string unescaped = UnescapeHtml(middle);
     size_t punctuation = 0;
     while (punctuation < unescaped.size() &&
-           kTrailingPunctuation.find(unescaped[unescaped.size() - 1 - punctuation]) != std::u32string_view::npos) {
+           kTrailingPunctuation.find(unescaped[unescaped.size() - 1 - punctuation]) !=
+               std::u32string_view::npos) {
       ++punctuation;
     }
     if (punctuation > 0) {
@@ -106,7 +113,9 @@ void TrimPunctuation(std::u32string& lead, std::u32string& middle, std::u32strin
   }
 }
 
-std::string Escaped(std::u32string_view s) { return EscapeHtml(Encode(s)); }
+std::string Escaped(std::u32string_view s) {
+  return EscapeHtml(Encode(s));
+}
 
 std::string UrlizeWord(std::u32string_view word, const UrlizeOptions& options) {
   const bool escape = options.autoescape && !options.safe_input;
@@ -130,11 +139,13 @@ std::string UrlizeWord(std::u32string_view word, const UrlizeOptions& options) {
   if (url.empty()) return plain();
   std::u32string shown = middle;
   if (options.trim_limit && static_cast<std::int64_t>(shown.size()) > *options.trim_limit) {
-    shown = shown.substr(0, static_cast<size_t>(std::max<std::int64_t>(0, *options.trim_limit - 1)));
+    shown =
+        shown.substr(0, static_cast<size_t>(std::max<std::int64_t>(0, *options.trim_limit - 1)));
     shown += U'…';
   }
   auto part = [&](std::u32string_view s) { return escape ? Escaped(s) : Encode(s); };
-  return fmt::format("{}<a href=\"{}\"{}>{}</a>{}", part(lead), EscapeHtml(url), nofollow, part(shown), part(trail));
+  return fmt::format("{}<a href=\"{}\"{}>{}</a>{}", part(lead), EscapeHtml(url), nofollow,
+                     part(shown), part(trail));
 }
 
 }  // namespace

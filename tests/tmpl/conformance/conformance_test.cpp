@@ -35,12 +35,18 @@ tmpl::Value ToValue(simdjson::dom::element e) {
       for (auto field : e.get_object()) map[std::string(field.key)] = ToValue(field.value);
       return tmpl::Value(std::move(map));
     }
-    case element_type::INT64: return tmpl::Value(static_cast<double>(int64_t(e)));
-    case element_type::UINT64: return tmpl::Value(static_cast<double>(uint64_t(e)));
-    case element_type::DOUBLE: return tmpl::Value(double(e));
-    case element_type::STRING: return tmpl::Value(std::string(std::string_view(e)));
-    case element_type::BOOL: return tmpl::Value(bool(e));
-    case element_type::NULL_VALUE: return tmpl::Value();
+    case element_type::INT64:
+      return tmpl::Value(static_cast<double>(int64_t(e)));
+    case element_type::UINT64:
+      return tmpl::Value(static_cast<double>(uint64_t(e)));
+    case element_type::DOUBLE:
+      return tmpl::Value(double(e));
+    case element_type::STRING:
+      return tmpl::Value(std::string(std::string_view(e)));
+    case element_type::BOOL:
+      return tmpl::Value(bool(e));
+    case element_type::NULL_VALUE:
+      return tmpl::Value();
   }
   return tmpl::Value();
 }
@@ -73,7 +79,9 @@ Outcome Render(simdjson::dom::element c, const fs::path& scratch, int index) {
     // Templates of the case in a folder of their own; the case's own text is main.html.
     fs::path dir = scratch / std::to_string(index);
     fs::create_directories(dir);
-    for (auto file : files) std::ofstream(dir / std::string(file.key)) << std::string_view(file.value.get_string().value());
+    for (auto file : files)
+      std::ofstream(dir / std::string(file.key))
+          << std::string_view(file.value.get_string().value());
     std::ofstream(dir / "main.html") << text;
     parsed = tmpl::ParseFile((dir / "main.html").string());
   } else {
@@ -112,7 +120,8 @@ int main(int argc, char** argv) {
     bool want_error = c["expected_error"].get(sender) == simdjson::SUCCESS;
     bool match;
     if (want_error) {
-      match = !got.ok && (sender.empty() || got.text.find("(where: " + std::string(sender) + ")") != std::string::npos);
+      match = !got.ok && (sender.empty() || got.text.find("(where: " + std::string(sender) + ")") !=
+                                                std::string::npos);
     } else {
       expected = c["expected"].get_string().value();
       match = got.ok && got.text == expected;
@@ -121,17 +130,20 @@ int main(int argc, char** argv) {
     if (match) {
       ++passed;
       if (c["difference"].get(difference) == simdjson::SUCCESS) ++differences;
-      if (known.count(name)) std::cout << "now passes, remove from known_failures.txt: " << name << "\n";
+      if (known.count(name))
+        std::cout << "now passes, remove from known_failures.txt: " << name << "\n";
       continue;
     }
     bool is_known = known.count(name) > 0;
     (is_known ? known_failed : failed)++;
-    std::cout << (is_known ? "KNOWN " : "FAIL  ") << name << "\n  template: " << c["template"].get_string().value()
-              << "\n  expected: " << (want_error ? "an error " + std::string(sender) : std::string(expected))
+    std::cout << (is_known ? "KNOWN " : "FAIL  ") << name
+              << "\n  template: " << c["template"].get_string().value() << "\n  expected: "
+              << (want_error ? "an error " + std::string(sender) : std::string(expected))
               << "\n  got:      " << (got.ok ? "" : "error: ") << got.text << "\n";
   }
   for (const auto& [name, why] : known) {
-    if (!seen.count(name)) std::cout << "known_failures.txt names an unknown case: " << name << "\n";
+    if (!seen.count(name))
+      std::cout << "known_failures.txt names an unknown case: " << name << "\n";
   }
   std::cout << "conformance: " << passed << "/" << total << " as expected (" << passed - differences
             << " identical to Django, " << differences << " listed differences), " << known_failed

@@ -9,8 +9,8 @@
 
 namespace tmpl::filters::testing {
 
-inline Result<Value> Apply(std::string_view name, const Value& input, std::optional<Value> param = std::nullopt,
-                           bool autoescape = true) {
+inline Result<Value> Apply(std::string_view name, const Value& input,
+                           std::optional<Value> param = std::nullopt, bool autoescape = true) {
   const FilterEntry* f = Filters().Find(name);
   if (f == nullptr) return MakeError("test", "no filter " + std::string(name));
   return f->fn(FilterArgs{input, param ? &*param : nullptr, autoescape});

@@ -17,20 +17,27 @@ TEST(FilterValues, RecordsActLikeMaps) {
   EXPECT_EQ(sorted.value().AsList()[0].AsRecord().Field("Title").AsString(), "Alpha");
   EXPECT_EQ(Text(Apply("dictsort", pages, Value("Nope"))), "");
   EXPECT_EQ(Text(Apply("json_script", Page("<T>", "/u"), Value("p"))),
-            "<script id=\"p\" type=\"application/json\">{\"Title\": \"\\u003CT\\u003E\", \"Url\": \"/u\", "
+            "<script id=\"p\" type=\"application/json\">{\"Title\": \"\\u003CT\\u003E\", \"Url\": "
+            "\"/u\", "
             "\"Sub\": []}</script>");
   Function fn = [](std::span<const Value>) -> Result<Value> { return Value(1); };
-  EXPECT_EQ(Text(Apply("json_script", Value(List{Value(fn)}), Value("f"))), "ERROR filter:json_script");
+  EXPECT_EQ(Text(Apply("json_script", Value(List{Value(fn)}), Value("f"))),
+            "ERROR filter:json_script");
 }
 
 TEST(FilterValues, BytesThatAreNotUtf8SurviveTextFilters) {
   const std::string bad = "a\xff\xc3";
   EXPECT_EQ(Text(Apply("upper", Value(bad))), "A\xff\xc3");
-  EXPECT_EQ(Text(Apply("capfirst", Value("\xff" "b"))), "\xff" "b");
+  EXPECT_EQ(Text(Apply("capfirst", Value("\xff"
+                                         "b"))),
+            "\xff"
+            "b");
   EXPECT_EQ(Text(Apply("length", Value(bad))), "3");
   EXPECT_EQ(Text(Apply("slice", Value(bad), Value("1:"))), "\xff\xc3");
   EXPECT_EQ(Text(Apply("truncatechars", Value(bad + "xyz"), Value(4))), "a\xff\xc3…");
-  EXPECT_EQ(Text(Apply("slugify", Value("\xff" "Ab"))), "ab");
+  EXPECT_EQ(Text(Apply("slugify", Value("\xff"
+                                        "Ab"))),
+            "ab");
   EXPECT_EQ(Text(Apply("urlencode", Value(bad))), "a%FF%C3");
 }
 
@@ -55,8 +62,11 @@ TEST(FilterValues, TimesFromTextAndNumbers) {
       {Value("yesterday"), "Y", ""},
       {Value(List{}), "Y", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(Text(Apply("date", c.input, Value(c.format))), c.expected) << c.format;
-  EXPECT_EQ(Text(Apply("timesince", Value(86400), Value(86400 * 4 + 3600))), "3\xC2\xA0" "days, 1\xC2\xA0hour");
+  for (const Case& c : cases)
+    EXPECT_EQ(Text(Apply("date", c.input, Value(c.format))), c.expected) << c.format;
+  EXPECT_EQ(Text(Apply("timesince", Value(86400), Value(86400 * 4 + 3600))),
+            "3\xC2\xA0"
+            "days, 1\xC2\xA0hour");
   EXPECT_EQ(Text(Apply("timesince", Value(0), Value(86400))), "");  // 0 is empty, as in Django
   EXPECT_EQ(Text(Apply("timesince", Value("x"))), "ERROR filter:timesince");
 }
@@ -68,14 +78,22 @@ TEST(FilterValues, Conversions) {
     const char* expected;
   };
   const Case cases[] = {
-      {"float", Value("3.5"), "3.5"},    {"float", Value(" 2e3 "), "2000"}, {"float", Value(true), "1"},
-      {"float", Value(), "0"},           {"float", Value("x"), "ERROR filter:float"},
+      {"float", Value("3.5"), "3.5"},
+      {"float", Value(" 2e3 "), "2000"},
+      {"float", Value(true), "1"},
+      {"float", Value(), "0"},
+      {"float", Value("x"), "ERROR filter:float"},
       {"float", Value(List{}), "ERROR filter:float"},
-      {"integer", Value(3.9), "3"},      {"integer", Value(-3.9), "-3"},   {"integer", Value("42"), "42"},
-      {"integer", Value("-2.5"), "-2"},  {"integer", Value(), "0"},        {"integer", Value(1e300), "ERROR filter:integer"},
+      {"integer", Value(3.9), "3"},
+      {"integer", Value(-3.9), "-3"},
+      {"integer", Value("42"), "42"},
+      {"integer", Value("-2.5"), "-2"},
+      {"integer", Value(), "0"},
+      {"integer", Value(1e300), "ERROR filter:integer"},
       {"integer", Value("4x"), "ERROR filter:integer"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Text(Apply(c.filter, c.input)), c.expected) << c.filter << " " << c.input.ToString();
+  for (const Case& c : cases)
+    EXPECT_EQ(Text(Apply(c.filter, c.input)), c.expected) << c.filter << " " << c.input.ToString();
   EXPECT_TRUE(Apply("integer", Value("7")).value().IsInt());
   EXPECT_TRUE(Apply("float", Value(7)).value().IsDouble());
 }
@@ -92,9 +110,13 @@ TEST(FilterValues, DeepAndHugeValuesAreBounded) {
 }
 
 TEST(FilterValues, DoublesPrintAsPythonFloatsWithoutFraction) {
-  const std::pair<double, const char*> cases[] = {
-      {1000000, "1000000"}, {0.0001, "0.0001"},   {1e-5, "1e-05"},   {1e16, "1e+16"},
-      {123456789.125, "123456789.125"}, {-2.5, "-2.5"}, {0.1 + 0.2, "0.30000000000000004"}};
+  const std::pair<double, const char*> cases[] = {{1000000, "1000000"},
+                                                  {0.0001, "0.0001"},
+                                                  {1e-5, "1e-05"},
+                                                  {1e16, "1e+16"},
+                                                  {123456789.125, "123456789.125"},
+                                                  {-2.5, "-2.5"},
+                                                  {0.1 + 0.2, "0.30000000000000004"}};
   for (const auto& [d, text] : cases) EXPECT_EQ(FormatDouble(d), text);
 }
 

@@ -1,6 +1,6 @@
-#include "helper/markdown_tree.h"
+#include "markdown/tree.h"
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 
 void AppendEscapedHtml(std::string_view text, std::string& out) {
   size_t copied = 0;
@@ -90,4 +90,4 @@ bool ReplaceNode(cmark_node* old_node, cmark_node* new_node) {
   return true;
 }
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

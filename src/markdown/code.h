@@ -6,8 +6,8 @@
 
 #include <cmark-gfm.h>
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 
 void HighlightCodeBlocks(cmark_node* root, std::string_view style);
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

@@ -6,7 +6,7 @@
 
 #include <cmark-gfm.h>
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 
 inline bool IsInline(cmark_node* node) {
   return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_INLINE;
@@ -48,4 +48,4 @@ void DetachLiterals(cmark_node* root);
 // parent cannot hold `new_node`, keeps `old_node`, frees `new_node` and returns false.
 bool ReplaceNode(cmark_node* old_node, cmark_node* new_node);
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

@@ -1,4 +1,4 @@
-#include "helper/markdown.h"
+#include "markdown/markdown.h"
 
 #include <memory>
 
@@ -6,13 +6,13 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
-#include "helper/markdown_code.h"
-#include "helper/markdown_deflist.h"
-#include "helper/markdown_heading_id.h"
-#include "helper/markdown_smartypants.h"
-#include "helper/markdown_source.h"
+#include "markdown/code.h"
+#include "markdown/deflist.h"
+#include "markdown/heading_id.h"
+#include "markdown/smartypants.h"
+#include "markdown/source.h"
 
-namespace quorvel::helper {
+namespace quorvel::markdown {
 namespace {
 
 // Raw HTML and every URL pass through as written; "~~" alone marks deleted text.
@@ -55,4 +55,4 @@ std::string RenderMarkdown(std::string_view text, bool highlight, std::string_vi
   return html != nullptr ? std::string(html.get()) : std::string();
 }
 
-}  // namespace quorvel::helper
+}  // namespace quorvel::markdown

@@ -8,7 +8,7 @@
 
 #include <cmark-gfm.h>
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 
 // Appends `text` as escaped HTML with SmartyPants punctuation to `out`. `before` and `after`
 // are the characters around `text` in its paragraph, 0 at the paragraph's edges. Returns false,
@@ -18,4 +18,4 @@ bool SmartyPantsHtml(std::string_view text, char32_t before, char32_t after, std
 // Rewrites every text node where a rule applies into an inline holding the resulting HTML.
 void ApplySmartyPants(cmark_node* root);
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

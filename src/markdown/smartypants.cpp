@@ -1,11 +1,11 @@
-#include "helper/markdown_smartypants.h"
+#include "markdown/smartypants.h"
 
 #include <utility>
 #include <vector>
 
-#include "helper/markdown_tree.h"
+#include "markdown/tree.h"
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 namespace {
 
 bool IsBlank(char32_t c) {
@@ -315,4 +315,4 @@ void ApplySmartyPants(cmark_node* root) {
   for (cmark_node* container : containers) RewriteInlines(container, segments, rewrites);
 }
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

@@ -1,4 +1,4 @@
-#include "helper/markdown.h"
+#include "markdown/markdown.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::helper {
+namespace quorvel::markdown {
 namespace {
 
 struct Case {
@@ -226,7 +226,7 @@ TEST(RenderMarkdown, FixtureDocuments) {
     bool highlight;
   };
   const Fixture fixtures[] = {{"readme", true}, {"guide", false}, {"changelog", false}};
-  const std::string dir = std::string(QV_SOURCE_DIR) + "/tests/helper/markdown/";
+  const std::string dir = std::string(QV_SOURCE_DIR) + "/tests/markdown/fixtures/";
   for (const Fixture& fixture : fixtures) {
     std::string markdown = ReadFile(dir + fixture.name + ".md");
     std::string expected = ReadFile(dir + fixture.name + ".html");
@@ -235,4 +235,4 @@ TEST(RenderMarkdown, FixtureDocuments) {
 }
 
 }  // namespace
-}  // namespace quorvel::helper
+}  // namespace quorvel::markdown

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::helper {
+namespace quorvel::markdown {
 
 // Renders `text` as an HTML fragment. With `highlight`, code blocks are highlighted with the
 // named style ("monokai" when empty; an unknown name selects "swapoff"). `text` is not changed:
 // carriage returns are dropped from a copy.
 std::string RenderMarkdown(std::string_view text, bool highlight, std::string_view style);
 
-}  // namespace quorvel::helper
+}  // namespace quorvel::markdown

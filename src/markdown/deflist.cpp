@@ -1,13 +1,13 @@
-#include "helper/markdown_deflist.h"
+#include "markdown/deflist.h"
 
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include "helper/markdown_tree.h"
+#include "markdown/tree.h"
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 namespace {
 
 // True for the first node of a definition line: a text starting with ":" and a blank.
@@ -108,4 +108,4 @@ void ApplyDefinitionLists(cmark_node* root) {
   for (cmark_node* paragraph : paragraphs) converter.Convert(paragraph);
 }
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

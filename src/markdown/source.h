@@ -11,7 +11,7 @@
 
 #include <cmark-gfm.h>
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 
 struct PreparedSource {
   std::string text;    // the source without carriage returns, intra-word "*" as `marker`
@@ -23,4 +23,4 @@ PreparedSource PrepareSource(std::string_view source);
 // Turns every `marker` in the literals, URLs, titles and info strings of the tree back into "*".
 void RestoreStars(cmark_node* root, std::string_view marker);
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

@@ -1,4 +1,4 @@
-#include "helper/markdown_source.h"
+#include "markdown/source.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include <utf8proc.h>
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 namespace {
 
 // cmark's idea of a character that is neither blank nor punctuation.
@@ -151,4 +151,4 @@ void RestoreStars(cmark_node* root, std::string_view marker) {
   cmark_iter_free(iter);
 }
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

@@ -5,8 +5,8 @@
 
 #include <cmark-gfm.h>
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 
 void ApplyDefinitionLists(cmark_node* root);
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

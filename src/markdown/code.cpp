@@ -1,13 +1,13 @@
-#include "helper/markdown_code.h"
+#include "markdown/code.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "helper/markdown_tree.h"
 #include "highlight/highlight.h"
+#include "markdown/tree.h"
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 namespace {
 
 void CollectCodeBlocks(cmark_node* node, std::vector<cmark_node*>& blocks) {
@@ -34,4 +34,4 @@ void HighlightCodeBlocks(cmark_node* root, std::string_view style) {
   }
 }
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

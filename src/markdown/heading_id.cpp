@@ -1,12 +1,12 @@
-#include "helper/markdown_heading_id.h"
+#include "markdown/heading_id.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "helper/markdown_tree.h"
+#include "markdown/tree.h"
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 namespace {
 
 bool IsSpace(char c) {
@@ -81,4 +81,4 @@ void ApplyHeadingIds(cmark_node* root) {
   for (cmark_node* heading : headings) ApplyHeadingId(heading);
 }
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown

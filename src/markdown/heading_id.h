@@ -4,8 +4,8 @@
 
 #include <cmark-gfm.h>
 
-namespace quorvel::helper::markdown {
+namespace quorvel::markdown {
 
 void ApplyHeadingIds(cmark_node* root);
 
-}  // namespace quorvel::helper::markdown
+}  // namespace quorvel::markdown
