@@ -1,0 +1,53 @@
+#include "webrequest/get_json.h"
+
+#include <map>
+
+#include <fmt/printf.h>
+
+#include "logger/logger.h"
+#include "webrequest/json_decode.h"
+#include "webrequest/request.h"
+
+namespace quorvel::webrequest {
+namespace {
+
+// wrJSONCache: documents by the exact URL text; only grows.
+std::map<std::string, helper::Value, std::less<>>& JSONCache() {
+  static std::map<std::string, helper::Value, std::less<>> cache;
+  return cache;
+}
+
+template <class... A>
+helper::Error Failure(const char* format, const A&... args) {
+  return helper::Fail(fmt::sprintf(format, args...));
+}
+
+}  // namespace
+
+helper::Result<helper::Value> GetJSON(const std::string& url) {
+  auto& cache = JSONCache();
+  if (auto it = cache.find(url); it != cache.end()) return it->second;
+
+  auto got = Get(url);
+  if (!got) {
+    return Failure("could not get url '%s' (Error: %s)", url, got.error().message);
+  }
+  const Response& r = got.value();
+  if (!r.BodyError.empty()) {
+    return Failure("could not read body from url '%s' (Error: %s)", url, r.BodyError);
+  }
+  logger::D("output from url '%s':\n%s", url, r.Body);
+  if (r.StatusCode >= 400) {
+    return Failure("bad status '%d - %s' from url '%s'", r.StatusCode, r.Status, url);
+  }
+  const std::string type = r.Header("Content-Type");
+  if (type.find("json") == std::string::npos) {
+    return Failure("is not json '%s' from url '%s'", type, url);
+  }
+  auto doc = DecodeDocument(r.Body);
+  if (!doc) return Failure("could not read json from '%s': invalid type", url);
+  cache.emplace(url, *doc);
+  return std::move(*doc);
+}
+
+}  // namespace quorvel::webrequest

@@ -1,0 +1,20 @@
+// GetJSON: a JSON document by URL, fetched once per run and kept in a cache.
+#pragma once
+
+#include <string>
+
+#include "helper/result.h"
+#include "helper/value.h"
+
+namespace quorvel::webrequest {
+
+// The document at `url` (see DecodeDocument), from the cache when this exact URL text was
+// fetched before; the cached value is shared, callers only read it. Logs the body at DEBUG
+// before the status and content type are judged. On failure the error's message is the
+// whole log line the caller ends the run with: "could not get url '%s' (Error: %s)",
+// "could not read body from url '%s' (Error: %s)", "bad status '%d - %s' from url '%s'",
+// "is not json '%s' from url '%s'" or "could not read json from '%s': invalid type".
+// Main thread only; a failure leaves no cache entry.
+helper::Result<helper::Value> GetJSON(const std::string& url);
+
+}  // namespace quorvel::webrequest

@@ -1,0 +1,42 @@
+// Web requests: one HTTP(S) GET with libcurl, for JSON documents (collections, fnRequest)
+// and remote images (image_process).
+//
+// Any thread may call Get; each thread keeps its own connection handle. Only http and
+// https are fetched, also after redirects (at most 10 are followed); server certificates
+// are verified; proxies come from the usual environment variables. Failures are returned.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "helper/result.h"
+
+namespace quorvel::webrequest {
+
+struct Response {
+  long StatusCode = 0;
+  std::string Status;  // the code and the reason phrase: "404 Not Found"
+  // Header lines of the final response (after redirects), in order, names as sent.
+  std::vector<std::pair<std::string, std::string>> Headers;
+  std::string Body;
+  // Set when the response arrived but its body could not be read whole (connection lost,
+  // body shorter than announced, stalled).
+  std::string BodyError;
+
+  // The first value of header `name`, compared without regard to case; empty when absent.
+  std::string Header(std::string_view name) const;
+};
+
+// GET `url`. Logs "requesting url via GET %s" at NOTICE and counts one "web request" on the
+// progress display, done also when the request fails. An HTTP error status is a response,
+// not an error; the error is the transport's (no connection, bad or refused URL, too many
+// redirects, certificate not trusted).
+helper::Result<Response> Get(const std::string& url);
+
+// A transfer that receives nothing for this many seconds is given up (default 120); a slow
+// server that keeps sending is waited for. For tests.
+void SetStallTimeout(long seconds);
+
+}  // namespace quorvel::webrequest
