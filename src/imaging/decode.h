@@ -1,0 +1,44 @@
+// Decoding JPEG, PNG, GIF (first frame), BMP, TIFF and WebP into an Image.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "imaging/image.h"
+
+namespace imaging {
+
+struct DecodeOptions {
+  // Turns a JPEG upright according to its EXIF orientation tag (values 2 to 8).
+  bool orient = true;
+  // Shrink-on-load: asked with the upright size of the full image, answers the largest
+  // divisor (1, 2, 4 or 8) by which the decoder may reduce it. Only JPEG decoding reduces.
+  std::function<int(int width, int height)> max_shrink;
+};
+
+struct Decoded {
+  Image image;
+  Format format = Format::kUnknown;
+  // Upright size of the full image; larger than the image's when it was reduced on load.
+  int full_width = 0;
+  int full_height = 0;
+};
+
+// Recognises the format from the first bytes of `data` and decodes it.
+Result<Decoded> Decode(std::string_view data, const DecodeOptions& options = {});
+
+// The individual decoders; `data` is known to carry their signature.
+Result<Decoded> DecodeJPEG(std::string_view data, const DecodeOptions& options);
+Result<Image> DecodePNG(std::string_view data);
+Result<Image> DecodeGIF(std::string_view data);
+Result<Image> DecodeBMP(std::string_view data);
+Result<Image> DecodeTIFF(std::string_view data);
+Result<Image> DecodeWebP(std::string_view data);
+
+// Turns an image as EXIF orientation `orientation` (1 to 8) says; other values leave it.
+Image Orient(Image image, int orientation);
+
+// The EXIF orientation tag of a JPEG APP1 segment's payload (starting "Exif\0\0"), or 1.
+int ExifOrientation(std::string_view app1);
+
+}  // namespace imaging
