@@ -11,4 +11,8 @@ namespace quorvel::helper {
 // character may be cut.
 std::string ShortenStringLeft(std::string_view str, int num);
 
+// `text` with every occurrence of `from` (not empty) replaced by `to`, left to right, in one
+// pass: linear in the size of `text` however many occurrences there are.
+std::string ReplaceAllText(std::string_view text, std::string_view from, std::string_view to);
+
 }  // namespace quorvel::helper

@@ -88,24 +88,13 @@ class Converter {
   std::unordered_set<cmark_node*> lists_;
 };
 
-void CollectParagraphs(cmark_node* node, std::vector<cmark_node*>& paragraphs) {
-  for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
-       child = cmark_node_next(child)) {
-    if (cmark_node_get_type(child) == CMARK_NODE_PARAGRAPH) {
-      paragraphs.push_back(child);
-    } else if (!IsInline(child)) {
-      CollectParagraphs(child, paragraphs);
-    }
-  }
-}
-
 }  // namespace
 
 void ApplyDefinitionLists(cmark_node* root) {
-  std::vector<cmark_node*> paragraphs;
-  CollectParagraphs(root, paragraphs);
   Converter converter;
-  for (cmark_node* paragraph : paragraphs) converter.Convert(paragraph);
+  for (cmark_node* paragraph : CollectBlocks(root, CMARK_NODE_PARAGRAPH)) {
+    converter.Convert(paragraph);
+  }
 }
 
 }  // namespace quorvel::markdown

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "markdown/tree.h"
 
@@ -31,17 +30,6 @@ bool SplitId(std::string_view text, std::string_view* title, std::string_view* i
   }
   *title = TrimRight(text.substr(0, open));
   return true;
-}
-
-void CollectHeadings(cmark_node* node, std::vector<cmark_node*>& headings) {
-  for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
-       child = cmark_node_next(child)) {
-    if (cmark_node_get_type(child) == CMARK_NODE_HEADING) {
-      headings.push_back(child);
-    } else if (!IsInline(child)) {
-      CollectHeadings(child, headings);
-    }
-  }
 }
 
 void ApplyHeadingId(cmark_node* heading) {
@@ -76,9 +64,7 @@ void ApplyHeadingId(cmark_node* heading) {
 }  // namespace
 
 void ApplyHeadingIds(cmark_node* root) {
-  std::vector<cmark_node*> headings;
-  CollectHeadings(root, headings);
-  for (cmark_node* heading : headings) ApplyHeadingId(heading);
+  for (cmark_node* heading : CollectBlocks(root, CMARK_NODE_HEADING)) ApplyHeadingId(heading);
 }
 
 }  // namespace quorvel::markdown

@@ -230,9 +230,23 @@ bool IsAutolink(cmark_node* link) {
   return is("") || is("mailto:") || is("http://");
 }
 
-void CollectSegments(cmark_node* parent, bool rewrite, std::vector<Segment>& segments) {
-  for (cmark_node* node = cmark_node_first_child(parent); node != nullptr;
-       node = cmark_node_next(node)) {
+// The segments of the inlines below `container`, in order. Emphasis nests as deep as the
+// input makes it, so the walk keeps its own stack: one entry per open inline, holding the
+// next child to visit and whether its texts may be rewritten.
+void CollectSegments(cmark_node* container, std::vector<Segment>& segments) {
+  struct Level {
+    cmark_node* next;
+    bool rewrite;
+  };
+  std::vector<Level> stack{{cmark_node_first_child(container), true}};
+  while (!stack.empty()) {
+    cmark_node* node = stack.back().next;
+    if (node == nullptr) {
+      stack.pop_back();
+      continue;
+    }
+    const bool rewrite = stack.back().rewrite;
+    stack.back().next = cmark_node_next(node);
     switch (cmark_node_get_type(node)) {
       case CMARK_NODE_TEXT:
         segments.push_back({rewrite ? node : nullptr, Literal(node)});
@@ -247,13 +261,13 @@ void CollectSegments(cmark_node* parent, bool rewrite, std::vector<Segment>& seg
       case CMARK_NODE_HTML_INLINE:
         break;  // tags are transparent: "<b>"x"</b>" quotes as "x"
       case CMARK_NODE_IMAGE:
-        CollectSegments(node, false, segments);  // alt text is written as plain text
+        stack.push_back({cmark_node_first_child(node), false});  // alt text is plain text
         break;
       case CMARK_NODE_LINK:
-        CollectSegments(node, rewrite && !IsAutolink(node), segments);
+        stack.push_back({cmark_node_first_child(node), rewrite && !IsAutolink(node)});
         break;
       default:
-        CollectSegments(node, rewrite, segments);
+        stack.push_back({cmark_node_first_child(node), rewrite});
     }
   }
 }
@@ -262,7 +276,7 @@ void RewriteInlines(cmark_node* container, std::vector<Segment>& segments,
                     std::vector<std::pair<cmark_node*, std::string>>& rewrites) {
   segments.clear();
   rewrites.clear();
-  CollectSegments(container, true, segments);
+  CollectSegments(container, segments);
   for (size_t i = 0; i < segments.size(); ++i) {
     const Segment& segment = segments[i];
     if (segment.node == nullptr || !MayApply(segment.text)) continue;
@@ -289,18 +303,6 @@ void RewriteInlines(cmark_node* container, std::vector<Segment>& segments,
   for (const auto& [node, html] : rewrites) ReplaceNode(node, NewRawInline(html));
 }
 
-void CollectContainers(cmark_node* node, std::vector<cmark_node*>& containers) {
-  for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
-       child = cmark_node_next(child)) {
-    if (IsInline(child)) continue;
-    if (HoldsInlines(child)) {
-      containers.push_back(child);
-    } else {
-      CollectContainers(child, containers);
-    }
-  }
-}
-
 }  // namespace
 
 bool SmartyPantsHtml(std::string_view text, char32_t before, char32_t after, std::string& out) {
@@ -308,8 +310,9 @@ bool SmartyPantsHtml(std::string_view text, char32_t before, char32_t after, std
 }
 
 void ApplySmartyPants(cmark_node* root) {
-  std::vector<cmark_node*> containers;
-  CollectContainers(root, containers);
+  std::vector<cmark_node*> containers = CollectBlocks(
+      root, [](cmark_node* n) { return HoldsInlines(n); },
+      [](cmark_node* n) { return !HoldsInlines(n); });
   std::vector<Segment> segments;
   std::vector<std::pair<cmark_node*, std::string>> rewrites;
   for (cmark_node* container : containers) RewriteInlines(container, segments, rewrites);

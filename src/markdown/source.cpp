@@ -6,6 +6,8 @@
 
 #include <utf8proc.h>
 
+#include "helper/string.h"
+
 namespace quorvel::markdown {
 namespace {
 
@@ -59,15 +61,26 @@ std::string DropCarriageReturns(std::string_view source) {
   return text;
 }
 
-// A private-use character absent from `text`.
+// A private-use character absent from `text`, found in one pass over it.
 std::string PickMarker(std::string_view text) {
-  for (utf8proc_int32_t c = 0xE000; c <= 0xF8FF; ++c) {
+  constexpr utf8proc_int32_t kFirst = 0xE000;
+  constexpr utf8proc_int32_t kLast = 0xF8FF;
+  std::vector<bool> used(kLast - kFirst + 1);
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    if (static_cast<unsigned char>(text[pos]) != 0xEE &&
+        static_cast<unsigned char>(text[pos]) != 0xEF) {
+      continue;
+    }
+    utf8proc_int32_t c = CodePointAt(text, pos);
+    if (c >= kFirst && c <= kLast) used[c - kFirst] = true;
+  }
+  for (utf8proc_int32_t c = kFirst; c <= kLast; ++c) {
+    if (used[c - kFirst]) continue;
     utf8proc_uint8_t buffer[4];
     auto length = utf8proc_encode_char(c, buffer);
-    std::string marker(reinterpret_cast<char*>(buffer), static_cast<size_t>(length));
-    if (text.find(marker) == std::string_view::npos) return marker;
+    return std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(length));
   }
-  return "";  // cannot happen below 6400 distinct private-use characters in one page
+  return "";  // every one of the 6400 is in the text: nothing is hidden
 }
 
 }  // namespace
@@ -104,11 +117,7 @@ namespace {
 
 bool Restore(const char* value, std::string_view marker, std::string& restored) {
   if (value == nullptr || std::strstr(value, marker.data()) == nullptr) return false;
-  restored.assign(value);
-  for (size_t pos = restored.find(marker); pos != std::string::npos;
-       pos = restored.find(marker, pos + 1)) {
-    restored.replace(pos, marker.size(), "*");
-  }
+  restored = helper::ReplaceAllText(value, marker, "*");
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <cmark-gfm.h>
 
@@ -21,6 +22,36 @@ inline bool HoldsInlines(cmark_node* node) {
 inline std::string_view Literal(cmark_node* node) {
   const char* literal = cmark_node_get_literal(node);
   return literal != nullptr ? std::string_view(literal) : std::string_view();
+}
+
+// The blocks below `root` in document order. `descend(block)` says whether the walk enters a
+// block's children; inlines are never entered. Without recursion: nesting is as deep as the
+// input makes it (200,000 ">" are 200,000 block quotes).
+template <class Keep, class Descend>
+std::vector<cmark_node*> CollectBlocks(cmark_node* root, Keep keep, Descend descend) {
+  std::vector<cmark_node*> blocks;
+  cmark_node* node = cmark_node_first_child(root);
+  while (node != nullptr) {
+    cmark_node* child = nullptr;
+    if (!IsInline(node)) {
+      if (keep(node)) blocks.push_back(node);
+      if (descend(node)) child = cmark_node_first_child(node);
+    }
+    if (child != nullptr) {
+      node = child;
+      continue;
+    }
+    while (node != root && cmark_node_next(node) == nullptr) node = cmark_node_parent(node);
+    node = node == root ? nullptr : cmark_node_next(node);
+  }
+  return blocks;
+}
+
+// The blocks of one type below `root`, in document order.
+inline std::vector<cmark_node*> CollectBlocks(cmark_node* root, cmark_node_type type) {
+  return CollectBlocks(
+      root, [type](cmark_node* n) { return cmark_node_get_type(n) == type; },
+      [type](cmark_node* n) { return cmark_node_get_type(n) != type; });
 }
 
 // Appends `text` escaped as cmark's renderer escapes text: & < > and ".

@@ -6,6 +6,7 @@
 #include "config/records.h"
 #include "config/yaml_decode.h"
 #include "helper/dump.h"
+#include "helper/string.h"
 #include "logger/logger.h"
 #include "markdown/markdown.h"
 #include "render/context.h"
@@ -67,10 +68,8 @@ Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text
   re2::StringPiece header;
   if (HeaderPattern().Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
                             RE2::ANCHOR_START, &header, 1)) {
-    std::string block(header.data(), header.size());
-    for (size_t i = block.find('\t'); i != std::string::npos; i = block.find('\t', i + 4)) {
-      block.replace(i, 1, "    ");
-    }
+    std::string block =
+        helper::ReplaceAllText(std::string_view(header.data(), header.size()), "\t", "    ");
     logger::D("found yaml header in '%s', merging config", name);
     if (auto err = config::DecodePathConfig(block, cfg)) {
       logger::Eexit(err, "could not parse YAML header from '%s'", name);

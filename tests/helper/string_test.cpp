@@ -27,5 +27,20 @@ TEST(ShortenStringLeftTest, Cases) {
   }
 }
 
+TEST(ReplaceAllTextTest, Cases) {
+  struct Case {
+    std::string text, from, to, expected;
+  } cases[] = {
+      {"a\tb\t\t", "\t", "    ", "a    b        "},
+      {"aaaa", "aa", "a", "aa"},  // left to right, no overlap, no rescan of the result
+      {"abc", "x", "y", "abc"},
+      {"", "x", "y", ""},
+      {"abc", "", "y", "abc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReplaceAllText(c.text, c.from, c.to), c.expected) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::helper

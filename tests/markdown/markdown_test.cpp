@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -209,6 +210,48 @@ TEST(RenderMarkdown, HighlightingGuessesFallsBackAndNests) {
             "<pre><code class=\"language-python\">x = '\xff'\n</code></pre>\n");
   std::string nested = RenderMarkdown("> - ```sh\n>   ls\n>   ```", true, "monokai");
   EXPECT_EQ(nested.rfind("<blockquote>\n<ul>\n<li>\n<pre tabindex=\"0\"", 0), 0u) << nested;
+}
+
+std::string Repeat(std::string_view text, size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Nesting as deep as the input makes it: every pass over the tree still reaches the bottom,
+// without running out of stack.
+TEST(RenderMarkdown, DeepNesting) {
+  const std::string quotes = Repeat(">", 200000);
+  const std::string bullets = Repeat("- ", 50000);
+  const std::string numbers = Repeat("1. ", 50000);
+  const struct {
+    std::string markdown;
+    std::string_view inner;
+  } cases[] = {
+      {quotes + " # T {#t}", "<h1 id=\"t\">T</h1>"},
+      {bullets + "# T {#t}", "<h1 id=\"t\">T</h1>"},
+      {numbers + "# T {#t}", "<h1 id=\"t\">T</h1>"},
+      {quotes + " Term\n" + quotes + " : def", "<dt>Term</dt>\n<dd>def</dd>"},
+      {quotes + "     #!/bin/sh", "<pre tabindex=\"0\""},
+      {Repeat("*a ", 100000) + "\"q\"" + Repeat(" a*", 100000), "&ldquo;q&rdquo;"},
+      {Repeat("![", 100000) + "\"q\"" + Repeat("](i)", 100000), "alt=\"&quot;q&quot;\" />"},
+  };
+  for (const auto& c : cases) {
+    std::string html = RenderMarkdown(c.markdown, true, "monokai");
+    EXPECT_NE(html.find(c.inner), std::string::npos) << c.markdown.substr(0, 40);
+  }
+}
+
+// Linear time however many intra-word "*" are hidden and restored (one replace per marker
+// took 12 seconds for 800,000 of them).
+TEST(RenderMarkdown, LongRunOfStarsInAWord) {
+  const std::string stars = Repeat("*", 1600000);
+  auto start = std::chrono::steady_clock::now();
+  std::string html = RenderMarkdown("a" + stars + "b", false, "");
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(html, "<p>a" + stars + "b</p>\n");
+  EXPECT_LT(took.count(), 5.0);
 }
 
 std::string ReadFile(const std::string& path) {

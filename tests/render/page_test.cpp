@@ -1,0 +1,39 @@
+// Pages with a YAML header: what the header reading must survive.
+#include "render/page.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "config/global_config.h"
+#include "config/path_config.h"
+
+namespace quorvel::render {
+namespace {
+
+// The root of a content tree without directories.
+void MakeRoot(tree::TreeNode& root) {
+  config::Config = {};
+  config::Config.Directories.Output = "/nowhere/out";
+  root.OutputPath = "/nowhere/out";
+  root.Config = config::DefaultPathConfig();
+  root.root = &root;
+}
+
+// Tabs become four spaces each in linear time (one replace per tab took 15 seconds for
+// 1.6 million of them).
+TEST(ProcessMarkdownWithHeader, ManyTabsInTheHeader) {
+  tree::TreeNode root;
+  MakeRoot(root);
+  const std::string text = "---\nMeta:\n\tTitle: T\n#" + std::string(3200000, '\t') + "\n---\nbody";
+  auto start = std::chrono::steady_clock::now();
+  Page page = processMarkdownWithHeader(root, text, "page.md");
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(page.Config.Meta);
+  EXPECT_EQ(page.Config.Meta->Title, "T");
+  EXPECT_EQ(page.Context->at("Body").ToString(), "<p>body</p>\n");
+  EXPECT_LT(took.count(), 5.0);
+}
+
+}  // namespace
+}  // namespace quorvel::render
