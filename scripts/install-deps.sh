@@ -45,5 +45,10 @@ fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 if [ ! -f "$top/build-deps/node_modules/underscore/underscore.js" ]; then
   mkdir -p "$top/build-deps"
-  (cd "$top/build-deps" && npm install --silent --no-audit --no-fund --no-save underscore@1.4.4 >/dev/null)
+  if ! (cd "$top/build-deps" && npm install --silent --no-audit --no-fund --no-save underscore@1.4.4 >/dev/null); then
+    echo "error: could not fetch Underscore.js 1.4.4 with npm (npm install underscore@1.4.4 in" \
+      "$top/build-deps failed); the build embeds it into the binary and cannot go on without it." \
+      "Check the network access to the npm registry and run scripts/install-deps.sh again." >&2
+    exit 1
+  fi
 fi

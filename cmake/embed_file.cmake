@@ -1,0 +1,24 @@
+# cmake -DINPUT=<file> -DOUTPUT=<file.cpp> -DSYMBOL=<name> [-DNAMESPACE=<ns>]
+#       [-DREQUIRE_TEXT=<text>] -P embed_file.cmake
+# Writes a C++ source that defines `std::string_view SYMBOL` holding the bytes of INPUT.
+# With REQUIRE_TEXT, fails unless the input contains that text (a version check).
+file(READ ${INPUT} content HEX)
+if(DEFINED REQUIRE_TEXT)
+  file(STRINGS ${INPUT} found REGEX "${REQUIRE_TEXT}" LIMIT_COUNT 1)
+  if(NOT found)
+    message(FATAL_ERROR "${INPUT} does not contain \"${REQUIRE_TEXT}\": wrong file or version")
+  endif()
+endif()
+string(LENGTH "${content}" hex_length)
+math(EXPR size "${hex_length} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${content}")
+string(REGEX REPLACE "(('[^']*',){16})" "\\1\n" bytes "${bytes}")
+set(open "")
+set(close "")
+if(DEFINED NAMESPACE)
+  set(open "namespace ${NAMESPACE} {\n")
+  set(close "}\n")
+endif()
+file(WRITE ${OUTPUT}.tmp "// Generated from ${INPUT}; do not edit.\n#include <string_view>\n${open}namespace {\nconst char kBytes[] = {\n${bytes}'\\0'};\n}\nextern const std::string_view ${SYMBOL}(kBytes, ${size});\n${close}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

@@ -1,0 +1,48 @@
+// The state behind one interpreter's Duktape heap, and helpers its parts share.
+#pragma once
+
+#include <duktape.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "js/interpreter.h"
+#include "tmpl/result.h"
+
+namespace js {
+
+struct Interpreter::State {
+  duk_context* ctx = nullptr;
+  Options options;
+  // Bytes the heap holds (without our block headers); an allocation past the limit fails.
+  std::size_t used = 0;
+  bool over_limit = false;  // an allocation failed for the limit since the last run began
+  // The running load or call ends when this passes; "never" between runs.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  bool timed_out = false;
+};
+
+namespace detail {
+
+Interpreter::State& StateOf(duk_context* ctx);
+
+// Runs `body` inside a protected call and answers the error it throws, as text.
+tmpl::Status Protected(duk_context* ctx, const std::function<void()>& body);
+
+// The text of the error value at `index`: its own text form, and the file and line where
+// it was thrown when the interpreter knows them and the text does not already say them.
+std::string ErrorText(duk_context* ctx, duk_idx_t index);
+
+// Throws a script error of kind `code` (DUK_ERR_ERROR, ...) with `message`; it carries the
+// place of the script code running, not of the C++ code that throws it.
+[[noreturn]] void ThrowError(duk_context* ctx, duk_errcode_t code, const std::string& message);
+
+// An error with `message` and no sender.
+inline tmpl::Error Fail(std::string message) {
+  return tmpl::Error{std::string(), std::move(message)};
+}
+
+}  // namespace detail
+}  // namespace js

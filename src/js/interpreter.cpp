@@ -1,0 +1,297 @@
+#include "js/interpreter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "js/convert.h"
+#include "js/heap.h"
+#include "js/module_loader.h"
+
+namespace js {
+
+extern const std::string_view kUnderscoreSource;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using State = Interpreter::State;
+
+// Every block carries its size in front, since Duktape's free and realloc do not say it.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+std::size_t& BlockSize(void* block) {
+  return *static_cast<std::size_t*>(block);
+}
+
+void* Allocate(void* udata, duk_size_t size) {
+  auto& state = *static_cast<State*>(udata);
+  if (size > state.options.memory_limit - state.used) {
+    state.over_limit = true;
+    return nullptr;
+  }
+  void* block = std::malloc(kHeader + size);
+  if (!block) return nullptr;
+  BlockSize(block) = size;
+  state.used += size;
+  return static_cast<char*>(block) + kHeader;
+}
+
+void Free(void* udata, void* ptr) {
+  if (!ptr) return;
+  auto& state = *static_cast<State*>(udata);
+  void* block = static_cast<char*>(ptr) - kHeader;
+  state.used -= BlockSize(block);
+  std::free(block);
+}
+
+void* Reallocate(void* udata, void* ptr, duk_size_t size) {
+  if (!ptr) return Allocate(udata, size);
+  if (size == 0) {
+    Free(udata, ptr);
+    return nullptr;
+  }
+  auto& state = *static_cast<State*>(udata);
+  void* block = static_cast<char*>(ptr) - kHeader;
+  std::size_t old_size = BlockSize(block);
+  if (size > old_size && size - old_size > state.options.memory_limit - state.used) {
+    state.over_limit = true;
+    return nullptr;
+  }
+  void* grown = std::realloc(block, kHeader + size);
+  if (!grown) return nullptr;
+  BlockSize(grown) = size;
+  state.used = state.used - old_size + size;
+  return static_cast<char*>(grown) + kHeader;
+}
+
+void Fatal(void* udata, const char* message) {
+  auto& state = *static_cast<State*>(udata);
+  if (state.options.on_fatal) state.options.on_fatal(message ? message : "fatal error");
+  std::abort();
+}
+
+duk_ret_t ConsoleWrite(duk_context* ctx) {
+  std::string line;
+  duk_idx_t count = duk_get_top(ctx);
+  for (duk_idx_t i = 0; i < count; ++i) {
+    if (i > 0) line += ' ';
+    duk_size_t length = 0;
+    const char* text = duk_safe_to_lstring(ctx, i, &length);
+    line.append(text, length);
+  }
+  State& state = detail::StateOf(ctx);
+  if (state.options.console) {
+    state.options.console(line);
+  } else {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+  return 0;
+}
+
+duk_ret_t ConsoleNothing(duk_context*) {
+  return 0;
+}
+
+void InstallConsole(duk_context* ctx) {
+  duk_push_global_object(ctx);
+  duk_push_object(ctx);
+  for (const char* name : {"log", "debug", "info", "warn", "error"}) {
+    duk_push_c_function(ctx, ConsoleWrite, DUK_VARARGS);
+    duk_put_prop_string(ctx, -2, name);
+  }
+  for (const char* name : {"dir", "time", "timeEnd", "trace", "assert"}) {
+    duk_push_c_function(ctx, ConsoleNothing, DUK_VARARGS);
+    duk_put_prop_string(ctx, -2, name);
+  }
+  duk_put_prop_string(ctx, -2, "console");
+  duk_pop(ctx);
+}
+
+// Runs `body` under the time limit; a failure for the time or memory limit gets a text that
+// says so instead of the interpreter's terse one.
+tmpl::Status Limited(State& state, const std::function<void()>& body) {
+  state.timed_out = false;
+  state.over_limit = false;
+  state.deadline = Clock::now() + state.options.time_limit;
+  tmpl::Status status = detail::Protected(state.ctx, body);
+  state.deadline = Clock::time_point::max();
+  if (status) return status;
+  if (state.timed_out) {
+    return detail::Fail("script stopped: it ran longer than the limit of " +
+                        std::to_string(state.options.time_limit.count()) + " ms (" +
+                        status.error().message + ")");
+  }
+  if (state.over_limit) {
+    return detail::Fail("script stopped: it used more than the memory limit of " +
+                        std::to_string(state.options.memory_limit >> 20) + " MiB (" +
+                        status.error().message + ")");
+  }
+  return status;
+}
+
+constexpr const char* kEntryKey = DUK_HIDDEN_SYMBOL("entry");
+constexpr const char* kThisCacheKey = DUK_HIDDEN_SYMBOL("thisCache");
+
+}  // namespace
+
+namespace detail {
+
+State& StateOf(duk_context* ctx) {
+  duk_memory_functions functions;
+  duk_get_memory_functions(ctx, &functions);
+  return *static_cast<State*>(functions.udata);
+}
+
+tmpl::Status Protected(duk_context* ctx, const std::function<void()>& body) {
+  auto run = [](duk_context*, void* udata) -> duk_ret_t {
+    (*static_cast<const std::function<void()>*>(udata))();
+    return 0;
+  };
+  duk_idx_t top = duk_get_top(ctx);
+  duk_int_t rc = duk_safe_call(ctx, run, const_cast<std::function<void()>*>(&body), 0, 1);
+  tmpl::Status status;
+  if (rc != DUK_EXEC_SUCCESS) status = Fail(ErrorText(ctx, -1));
+  duk_set_top(ctx, top);
+  return status;
+}
+
+void ThrowError(duk_context* ctx, duk_errcode_t code, const std::string& message) {
+  duk_push_error_object_raw(ctx, code, nullptr, 0, "%s", message.c_str());
+  (void)duk_throw(ctx);
+  std::abort();  // not reached: duk_throw does not return
+}
+
+std::string ErrorText(duk_context* ctx, duk_idx_t index) {
+  index = duk_normalize_index(ctx, index);
+  duk_size_t length = 0;
+  duk_dup(ctx, index);  // the text form replaces the value it is made from
+  const char* text = duk_safe_to_lstring(ctx, -1, &length);
+  std::string result(text, length);
+  duk_pop(ctx);
+  if (!duk_is_error(ctx, index)) return result;
+  // Syntax errors already say "(line N)"; other errors carry the place in properties.
+  if (result.find("(line ") != std::string::npos) return result;
+  duk_get_prop_string(ctx, index, "lineNumber");
+  duk_get_prop_string(ctx, index, "fileName");
+  if (duk_is_number(ctx, -2) && duk_is_string(ctx, -1)) {
+    std::string file = duk_get_string(ctx, -1);
+    if (!file.empty() && file.front() != '[') {
+      result += " (" + file + ":" + std::to_string(duk_get_int(ctx, -2)) + ")";
+    }
+  }
+  duk_pop_2(ctx);
+  return result;
+}
+
+}  // namespace detail
+
+Interpreter::Interpreter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Interpreter::~Interpreter() {
+  if (state_->ctx) duk_destroy_heap(state_->ctx);
+}
+
+tmpl::Result<std::unique_ptr<Interpreter>> Interpreter::Create(Options options) {
+  auto state = std::make_unique<State>();
+  state->options = std::move(options);
+  state->ctx = duk_create_heap(Allocate, Reallocate, Free, state.get(), Fatal);
+  if (!state->ctx) return detail::Fail("could not create a JavaScript heap");
+  std::unique_ptr<Interpreter> interpreter(new Interpreter(std::move(state)));
+  State& s = *interpreter->state_;
+  tmpl::Status status = Limited(s, [&] {
+    duk_context* ctx = s.ctx;
+    InstallConsole(ctx);
+    detail::InstallConversions(ctx);
+    detail::InstallModules(ctx);
+    duk_push_lstring(ctx, kUnderscoreSource.data(), kUnderscoreSource.size());
+    duk_push_string(ctx, "underscore.js");
+    duk_compile(ctx, 0);
+    duk_call(ctx, 0);
+  });
+  if (!status)
+    return detail::Fail("could not set up the JavaScript interpreter: " + status.error().message);
+  return interpreter;
+}
+
+tmpl::Status Interpreter::Load(const std::string& path) {
+  duk_context* ctx = state_->ctx;
+  return Limited(*state_, [&] {
+    detail::PushModule(ctx, detail::AbsolutePath(path));
+    duk_push_global_stash(ctx);
+    duk_dup(ctx, -2);
+    duk_put_prop_string(ctx, -2, kEntryKey);
+  });
+}
+
+bool Interpreter::EntryIsFunction() {
+  duk_context* ctx = state_->ctx;
+  duk_push_global_stash(ctx);
+  duk_get_prop_string(ctx, -1, kEntryKey);
+  bool callable = duk_is_callable(ctx, -1);
+  duk_pop_2(ctx);
+  return callable;
+}
+
+tmpl::Result<tmpl::Value> Interpreter::Call(std::span<const Property> this_props,
+                                            std::span<const tmpl::Value> args) {
+  duk_context* ctx = state_->ctx;
+  tmpl::Value result;
+  tmpl::Status status = Limited(*state_, [&] {
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, kEntryKey);
+    duk_push_object(ctx);
+    // The objects made for `this` properties last time, by name, reused while they stand
+    // for the same shared value and no script has changed them.
+    if (!duk_get_prop_string(ctx, -3, kThisCacheKey)) {
+      duk_pop(ctx);
+      duk_push_bare_object(ctx);
+      duk_dup_top(ctx);
+      duk_put_prop_string(ctx, -5, kThisCacheKey);
+    }
+    for (const Property& prop : this_props) {
+      duk_get_prop_lstring(ctx, -1, prop.name.data(), prop.name.size());
+      if (!detail::IsUnchangedWrapperOf(ctx, -1, prop.value)) {
+        duk_pop(ctx);
+        detail::PushValue(ctx, prop.value);
+        duk_dup_top(ctx);
+        duk_put_prop_lstring(ctx, -3, prop.name.data(), prop.name.size());
+      }
+      duk_put_prop_lstring(ctx, -3, prop.name.data(), prop.name.size());
+    }
+    duk_pop(ctx);  // the cache
+    for (const tmpl::Value& arg : args) detail::PushValue(ctx, arg);
+    duk_call_method(ctx, static_cast<duk_idx_t>(args.size()));
+    result = detail::ToValue(ctx, -1);
+  });
+  if (!status) return status.error();
+  return result;
+}
+
+tmpl::Result<tmpl::Value> Interpreter::Eval(std::string_view source, std::string_view name) {
+  duk_context* ctx = state_->ctx;
+  tmpl::Value result;
+  tmpl::Status status = Limited(*state_, [&] {
+    duk_push_lstring(ctx, source.data(), source.size());
+    duk_push_lstring(ctx, name.data(), name.size());
+    duk_compile(ctx, 0);
+    duk_call(ctx, 0);
+    result = detail::ToValue(ctx, -1);
+  });
+  if (!status) return status.error();
+  return result;
+}
+
+}  // namespace js
+
+bool JsExecTimedOut(void* udata) {
+  auto& state = *static_cast<js::Interpreter::State*>(udata);
+  if (!state.timed_out && std::chrono::steady_clock::now() > state.deadline) {
+    state.timed_out = true;
+  }
+  return state.timed_out;
+}
