@@ -12,4 +12,5 @@
 #pragma once
 
 #include "webrequest/get_json.h"
+#include "webrequest/image.h"
 #include "webrequest/request.h"

@@ -1,0 +1,71 @@
+#include "webrequest/image.h"
+
+#include <future>
+#include <map>
+#include <mutex>
+
+#include "imaging/decode.h"
+#include "webrequest/request.h"
+
+namespace quorvel::webrequest {
+namespace {
+
+using Fetch = std::shared_future<helper::Result<ImagePtr>>;
+
+struct ImageCache {
+  std::mutex mutex;
+  // Finished fetches and fetches under way; failed ones are removed.
+  std::map<std::string, Fetch> entries;
+};
+
+ImageCache& Cache() {
+  static ImageCache cache;
+  return cache;
+}
+
+helper::Result<ImagePtr> Download(const std::string& url) {
+  auto response = Get(url);
+  if (!response) {
+    return helper::Fail("could not get url '" + url + "': " + response.error().message);
+  }
+  const Response& r = response.value();
+  if (!r.BodyError.empty()) {
+    return helper::Fail("could read body from url '" + url + "': " + r.BodyError);
+  }
+  auto decoded = imaging::Decode(r.Body, {.orient = false, .max_shrink = {}});
+  if (!decoded) {
+    return helper::Fail("could read body from url '" + url + "': " + decoded.error().message);
+  }
+  auto entry = std::make_shared<wrImageEntry>();
+  entry->img = std::move(decoded.value().image);
+  entry->format = std::string(imaging::FormatName(decoded.value().format));
+  return ImagePtr(std::move(entry));
+}
+
+}  // namespace
+
+helper::Result<ImagePtr> GetImage(const std::string& url) {
+  ImageCache& cache = Cache();
+  std::promise<helper::Result<ImagePtr>> promise;
+  Fetch fetch;
+  {
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.entries.find(url);
+    if (it != cache.entries.end()) {
+      fetch = it->second;
+    } else {
+      cache.entries.emplace(url, promise.get_future().share());
+    }
+  }
+  // Cached, or being fetched by another thread: wait for that one.
+  if (fetch.valid()) return fetch.get();
+  helper::Result<ImagePtr> result = Download(url);
+  if (!result) {
+    std::lock_guard lock(cache.mutex);
+    cache.entries.erase(url);
+  }
+  promise.set_value(result);
+  return result;
+}
+
+}  // namespace quorvel::webrequest
