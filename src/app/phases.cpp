@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "filter/filters.h"
+#include "filter/script_filters.h"
 #include "jobm/jobm.h"
 #include "output/assets.h"
 #include "output/htaccess.h"
@@ -48,6 +49,8 @@ void WaitForJobs() {
   jobm::Wait();
 }
 
-void RegisterFilters(const std::string& dir) {}
+void RegisterFilters(const std::string& dir) {
+  filter::RegisterFilters(dir);
+}
 
 }  // namespace quorvel::app

@@ -1,0 +1,148 @@
+#include "filter/script_filters.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "helper/file_io.h"
+#include "js/interpreter.h"
+#include "logger/logger.h"
+#include "render/globals.h"
+#include "tmpl/filter.h"
+
+namespace quorvel::filter {
+namespace {
+
+using tmpl::Value;
+
+// Generous: a filter that runs this long is stuck, and a stuck build helps nobody.
+constexpr std::chrono::milliseconds kTimeLimit{10'000};
+constexpr std::size_t kMemoryLimit = std::size_t{512} << 20;
+
+struct ScriptFilter {
+  std::string path;
+  std::unique_ptr<js::Interpreter> interpreter;
+};
+
+// The names in `dir`, sorted, or the error text.
+std::optional<std::string> ListDir(const std::string& dir, std::vector<std::string>& names) {
+  DIR* stream = opendir(dir.c_str());
+  if (!stream) return helper::SysError("open", dir, errno);
+  errno = 0;
+  while (dirent* entry = readdir(stream)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  int error = errno;
+  closedir(stream);
+  if (error) return helper::SysError("read", dir, error);
+  std::sort(names.begin(), names.end());
+  return std::nullopt;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether two values are the same for a script: equal scalars and texts, and the very same
+// shared list, map, record or function.
+bool SameValue(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Value::Kind::kNull:
+      return true;
+    case Value::Kind::kBool:
+      return a.AsBool() == b.AsBool();
+    case Value::Kind::kInt:
+      return a.AsInt() == b.AsInt();
+    case Value::Kind::kDouble:
+      return a.AsDouble() == b.AsDouble();
+    case Value::Kind::kString:
+      return a.AsString() == b.AsString();
+    case Value::Kind::kList:
+      return a.list_ptr() == b.list_ptr();
+    case Value::Kind::kMap:
+      return a.map_ptr() == b.map_ptr();
+    case Value::Kind::kRecord:
+      return a.record_ptr() == b.record_ptr();
+    case Value::Kind::kFunction:
+      return &a.AsFunction() == &b.AsFunction();
+  }
+  return false;
+}
+
+// The current template context as a shared value. A page calls its filters many times with
+// one context, so the copy is made once per page (while CurrentContext holds the same
+// entries), and every interpreter then wraps it once rather than per call.
+Value SharedContext() {
+  static const tmpl::Map* source = nullptr;
+  static Value* copy = new Value();
+  const tmpl::Map* context = render::CurrentContext;
+  if (!context) return Value();
+  if (context == source && context->size() == copy->AsMap().size() &&
+      std::equal(context->begin(), context->end(), copy->AsMap().begin(),
+                 [](const auto& a, const auto& b) {
+                   return a.first == b.first && SameValue(a.second, b.second);
+                 })) {
+    return *copy;
+  }
+  source = context;
+  *copy = Value(tmpl::Map(*context));
+  return *copy;
+}
+
+tmpl::Result<Value> CallScript(const ScriptFilter& filter, const tmpl::FilterArgs& args) {
+  Value context = SharedContext();
+  js::Property props[] = {{"context", context}};
+  Value call_args[] = {args.input, args.param ? *args.param : Value()};
+  auto result = filter.interpreter->Call(
+      std::span<const js::Property>(props, context.IsNull() ? 0 : 1), call_args);
+  if (!result) {
+    logger::Eexit(result.error().message,
+                  "error in javascript file '%s' while calling returned function", filter.path);
+  }
+  return std::move(result).value();
+}
+
+}  // namespace
+
+void RegisterFilters(const std::string& dir) {
+  std::vector<std::string> names;
+  logger::Eexit(ListDir(dir, names), "could not read from template filters dir '%s'", dir);
+  for (const std::string& name : names) {
+    const std::string path = dir + "/" + name;
+    if (IsDirectory(path)) continue;
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.compare(dot, std::string::npos, ".js") != 0) continue;
+    const std::string filter_name = name.substr(0, dot);
+    logger::D("trying to register filter from: %s", path);
+
+    js::Options options;
+    options.time_limit = kTimeLimit;
+    options.memory_limit = kMemoryLimit;
+    options.on_fatal = [path](std::string_view message) {
+      logger::Eexit(std::string(message), "error in javascript vm for '%s'", path);
+    };
+    auto created = js::Interpreter::Create(std::move(options));
+    if (!created) logger::Eexit(created.error().message, "error in javascript vm for '%s'", path);
+    // Lives for the whole run, as the filter registered for it does.
+    auto* filter = new ScriptFilter{path, std::move(created).value()};
+    tmpl::Status loaded = filter->interpreter->Load(path);
+    if (!loaded) logger::Eexit(loaded.error().message, "error in javascript vm for '%s'", path);
+    if (!filter->interpreter->EntryIsFunction()) {
+      logger::Exit("%s does not contain a function code", path);
+    }
+    tmpl::Status added = tmpl::Filters().Add(
+        filter_name, [filter](const tmpl::FilterArgs& args) { return CallScript(*filter, args); });
+    if (!added) logger::Perr(added.error().message, "could not register filter from '%s'", path);
+  }
+}
+
+}  // namespace quorvel::filter

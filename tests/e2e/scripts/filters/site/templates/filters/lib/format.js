@@ -1,0 +1,3 @@
+exports.money = function(x) {
+  return x.toFixed(2);
+};

@@ -1,0 +1,3 @@
+module.exports = function(key) {
+  return {key: key, list: [1, , "two"], missing: undefined};
+};

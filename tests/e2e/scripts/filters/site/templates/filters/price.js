@@ -1,0 +1,5 @@
+var format = require("./lib/format");
+var rates = require("./lib/rates.json");
+return function(value) {
+  return format.money(value * rates.EUR) + " " + require("./lib/fmt").unit;
+};
