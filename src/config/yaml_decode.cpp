@@ -18,6 +18,23 @@ struct DecodeError {
   std::string message;
 };
 
+// Text the record decoder may copy beyond the size of the document. Without aliases each
+// scalar is copied once at most; an alias that repeats a collection entry copies its texts
+// again, so a small document could otherwise fill the memory.
+constexpr std::size_t kMaxAliasBytes = 64 << 20;
+
+// What is left of the current document's allowance (each thread decodes its own documents).
+thread_local std::size_t copy_allowance = 0;
+
+const std::string& Copied(YamlNode n) {
+  const std::string& text = n.Scalar();
+  if (text.size() >= copy_allowance) {
+    throw DecodeError{fmt::format("{}: too many alias expansions", Where(n))};
+  }
+  copy_allowance -= text.size() + 1;
+  return text;
+}
+
 [[noreturn]] void Fail(YamlNode node, std::string_view key, std::string_view what) {
   throw DecodeError{fmt::format("{}: cannot decode {} into {} ({})", Where(node),
                                 node.IsMap()        ? "a mapping"
@@ -44,14 +61,14 @@ void Text(YamlNode map, const char* key, std::string& out) {
   YamlNode n = Get(map, key);
   if (Absent(n)) return;
   if (!n.IsScalar()) Fail(n, key, "a text");
-  out = n.Scalar();
+  out = Copied(n);
 }
 
 void Text(YamlNode map, const char* key, OptText& out) {
   YamlNode n = Get(map, key);
   if (Absent(n)) return;
   if (!n.IsScalar()) Fail(n, key, "a text");
-  out = n.Scalar();
+  out = Copied(n);
 }
 
 bool BoolOf(YamlNode n, const char* key) {
@@ -209,9 +226,8 @@ void DecodeGlobal(YamlNode n, GlobalConfig& g) {
     if (Absent(ext)) return;
     if (!ext.IsMap()) Fail(ext, "Extensions", "a map");
     for (auto [key, value] : ext.Entries()) {
-      if (!key.IsScalar() || !(value.IsScalar() || value.IsNull())) {
-        Fail(value, "Extensions", "a text");
-      }
+      if (!key.IsScalar()) Fail(key, "Extensions", "an extension");
+      if (!value.IsScalar() && !value.IsNull()) Fail(value, "Extensions", "a text");
       c.Extensions[key.Scalar()] = value.IsNull() ? "" : value.Scalar();
     }
   });
@@ -224,6 +240,7 @@ void DecodeGlobal(YamlNode n, GlobalConfig& g) {
 // Parses `text` and decodes its top-level mapping with `decode`.
 template <class R, class Fn>
 std::optional<std::string> DecodeDocument(std::string_view text, R& out, Fn decode) {
+  copy_allowance = text.size() + kMaxAliasBytes;
   try {
     const YamlDoc doc = YamlDoc::Parse(text);
     const YamlNode root = doc.Root();

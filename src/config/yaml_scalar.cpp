@@ -144,15 +144,10 @@ std::string Where(YamlNode node) {
 
 namespace {
 
-// The default text form of a map key.
-std::string KeyText(YamlNode key) {
-  if (key.IsNull()) return "<nil>";
-  if (!key.IsScalar()) return key.ToFlowText();
-  Value v = ResolveScalar(key);
-  if (v.IsNull()) return "<nil>";
-  if (v.IsBool()) return v.AsBool() ? "true" : "false";
-  return v.ToString();
-}
+// Decoded nodes that a `Data` section may add through aliases beyond its own nodes. Each alias
+// decodes the node it names again, so a few hundred bytes of nested aliases would otherwise
+// make billions of values (about 100 bytes each).
+constexpr std::size_t kMaxAliasExpansions = 2'000'000;
 
 // Thrown for a collection met again inside itself: an alias can make a document cyclic,
 // and its value would never end.
@@ -160,10 +155,17 @@ struct Cycle {
   YamlNode node;
 };
 
-// Turns `Data` nodes into values, keeping track of the collections it is inside of.
+// Thrown when the aliases of a section expand beyond kMaxAliasExpansions.
+struct TooManyExpansions {
+  YamlNode node;
+};
+
+// Turns `Data` nodes into values, keeping track of the collections it is inside of and of
+// the nodes it has decoded before.
 class DataDecoder {
  public:
   Value Clean(YamlNode node) {
+    Visit(node);
     if (node.IsScalar()) {
       Value v = ResolveScalar(node);
       return v.IsNull() ? Value("<nil>") : v;
@@ -177,6 +179,36 @@ class DataDecoder {
   }
 
  private:
+  // Counts a node decoded a second time: only aliases lead there.
+  void Charge(YamlNode node, std::size_t cost) {
+    expansions_ += cost;
+    if (expansions_ > kMaxAliasExpansions) throw TooManyExpansions{node};
+  }
+
+  void Visit(YamlNode node) {
+    if (node.Id() >= seen_.size()) seen_.resize(node.Id() + 1);
+    if (seen_[node.Id()]) {
+      Charge(node, 1);
+    } else {
+      seen_[node.Id()] = true;
+    }
+  }
+
+  // The default text form of a map key. A collection as a key is written out whole, aliases
+  // included: its text counts against the budget, a node per byte.
+  std::string KeyText(YamlNode key) {
+    if (key.IsNull()) return "<nil>";
+    if (!key.IsScalar()) {
+      std::string text = key.ToFlowText();
+      Charge(key, text.size());
+      return text;
+    }
+    Value v = ResolveScalar(key);
+    if (v.IsNull()) return "<nil>";
+    if (v.IsBool()) return v.AsBool() ? "true" : "false";
+    return v.ToString();
+  }
+
   helper::MapPtr CleanMap(YamlNode node) {
     helper::MapString map;
     for (auto [key, value] : node.Entries()) map[KeyText(key)] = Clean(value);
@@ -190,6 +222,8 @@ class DataDecoder {
   }
 
   std::vector<std::uint32_t> open_;
+  std::vector<bool> seen_;  // by node id
+  std::size_t expansions_ = 0;
 };
 
 }  // namespace
@@ -210,6 +244,9 @@ std::optional<std::string> DecodeMapString(YamlNode node, helper::MapPtr& out) {
   } catch (const Cycle& cycle) {
     return fmt::format("{}: cannot decode a node that contains itself through an alias",
                        Where(cycle.node));
+  } catch (const TooManyExpansions& e) {
+    return fmt::format("{}: too many alias expansions (more than {} nodes)", Where(e.node),
+                       kMaxAliasExpansions);
   }
   return std::nullopt;
 }

@@ -16,7 +16,8 @@ helper::Value ResolveScalar(YamlNode node);
 
 // Decodes a `Data` mapping into a map (null node: absent). Keys become texts in their
 // default form, null values the text "<nil>". Returns the error text for a node that is
-// not a mapping, or that contains itself through an alias.
+// not a mapping, that contains itself through an alias, or whose aliases expand to too many
+// nodes ("too many alias expansions").
 std::optional<std::string> DecodeMapString(YamlNode node, helper::MapPtr& out);
 
 // "line L, column C" of a node, for error messages.

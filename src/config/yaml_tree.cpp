@@ -1,8 +1,12 @@
 #include "config/yaml_tree.h"
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <istream>
 #include <map>
 #include <streambuf>
@@ -107,7 +111,27 @@ class YamlBuilder : public YAML::EventHandler {
   std::vector<std::uint32_t> anchors_;  // node by anchor number
 };
 
+namespace {
+
+// The parser takes a NUL byte for the end of its input, or for a sign of UTF-16, and 0x04 for
+// its own end-of-input mark: the rest of the text would be dropped or misread without a word.
+// YAML allows neither character, so they are errors at their own line and column.
+void CheckControlBytes(std::string_view text) {
+  const size_t at = text.find_first_of(std::string_view("\0\x04", 2));
+  if (at == std::string_view::npos) return;
+  const size_t line_start = text.rfind('\n', at) + 1;  // npos + 1 is 0
+  YAML::Mark mark;
+  mark.pos = static_cast<int>(at);
+  mark.line = static_cast<int>(std::count(text.begin(), text.begin() + line_start, '\n'));
+  mark.column = static_cast<int>(at - line_start);
+  throw YAML::ParserException(
+      mark, fmt::format("control character U+{:04X} is not allowed", static_cast<int>(text[at])));
+}
+
+}  // namespace
+
 YamlDoc YamlDoc::Parse(std::string_view text) {
+  CheckControlBytes(text);
   YamlDoc doc;
   doc.nodes_.reserve(32);
   doc.links_.reserve(32);
@@ -115,7 +139,12 @@ YamlDoc YamlDoc::Parse(std::string_view text) {
   std::istream in(&buffer);
   YAML::Parser parser(in);
   YamlBuilder builder(doc);
-  parser.HandleNextDocument(builder);
+  try {
+    parser.HandleNextDocument(builder);
+  } catch (const YAML::DeepRecursion& e) {
+    // The library's own text for it is "bad file".
+    throw YAML::ParserException(e.mark, "nested too deeply");
+  }
   if (doc.root_ == kNone) {  // no document at all reads as an empty one
     doc.root_ = static_cast<std::uint32_t>(doc.nodes_.size());
     doc.nodes_.emplace_back();

@@ -70,7 +70,8 @@ class YamlNode {
 class YamlDoc {
  public:
   // Parses the first document of `text` (later ones are not read). Throws YAML::Exception
-  // (with line and column) where the text is no valid YAML.
+  // (with line and column) where the text is no valid YAML: also for a NUL or 0x04 byte and
+  // for nesting deeper than the library's limit (2000 levels).
   static YamlDoc Parse(std::string_view text);
 
   // The document's top node; a null node for an empty document.

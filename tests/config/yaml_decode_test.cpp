@@ -105,6 +105,59 @@ TEST(YamlDecodeTest, InvalidDocuments) {
   }
 }
 
+// Nested aliases: `levels` lists of nine, each of nine aliases of the one before.
+std::string AliasLevels(int levels) {
+  std::string yaml = "Data:\n  l0: &l0 [x, x, x, x, x, x, x, x, x]\n";
+  for (int i = 1; i <= levels; ++i) {
+    std::string prev = "*l" + std::to_string(i - 1);
+    yaml += "  l" + std::to_string(i) + ": &l" + std::to_string(i) + " [" + prev;
+    for (int k = 1; k < 9; ++k) yaml += ", " + prev;
+    yaml += "]\n";
+  }
+  return yaml;
+}
+
+// Each error names its place; none crashes, hangs or fills the memory.
+TEST(YamlDecodeTest, HostileDocuments) {
+  std::string big_collection = "c: &c {Name: " + std::string(1 << 16, 'n') + "}\nCollections: [*c";
+  for (int i = 0; i < 1100; ++i) big_collection += ", *c";
+  big_collection += "]\n";
+  const struct {
+    std::string yaml;
+    std::string error;
+  } cases[] = {
+      {"a: " + std::string(3000, '[') + std::string(3000, ']'), "nested too deeply"},
+      {"Data:\n" +
+           [] {
+             std::string deep;
+             for (int i = 0; i < 3000; ++i) deep += std::string(i + 2, ' ') + "a:\n";
+             return deep;
+           }(),
+       "nested too deeply"},
+      {std::string("a: 1\nb: 2\n\0c: 3\n", 15), "line 3, column 1: control character U+0000"},
+      {std::string("\0a: 1\n", 6), "line 1, column 1: control character U+0000"},
+      {"a: 1\nb: 'x\x04y'\n", "line 2, column 6: control character U+0004"},
+      {AliasLevels(7), "line 2, column 18: too many alias expansions (more than 2000000 nodes)"},
+      {"Data:\n  k: &k [" + std::string(100, 'x') + "]\n  m: {? [*k, *k] : 1}\n" +
+           [] {
+             std::string keys;
+             for (int i = 0; i < 20000; ++i) keys += "  ? [*k, " + std::to_string(i) + "] : 1\n";
+             return "  n:\n" + keys;
+           }(),
+       "too many alias expansions"},
+      {big_collection, "line 1, column 14: too many alias expansions"},
+  };
+  for (const auto& c : cases) {
+    PathConfig p;
+    auto err = DecodePathConfig(c.yaml, p);
+    ASSERT_TRUE(err) << c.yaml.substr(0, 60);
+    EXPECT_NE(err->find(c.error), std::string::npos) << *err;
+  }
+  // Below the bound, aliases expand as they always did.
+  PathConfig p = Decode(AliasLevels(4).c_str());
+  EXPECT_EQ(p.Data->at("l4").AsList().size(), 9u);
+}
+
 TEST(YamlDecodeTest, GlobalConfig) {
   GlobalConfig g;
   auto err = DecodeGlobalConfig(
@@ -124,6 +177,11 @@ TEST(YamlDecodeTest, GlobalConfig) {
   EXPECT_FALSE(g.Compress.Brotli);
   EXPECT_EQ(g.Compress.Extensions.at(".html"), "text/html");
   EXPECT_EQ(g.Directories.Output, "/b");
+
+  // A key that is no text is blamed as the key, not its value.
+  auto key_err = DecodeGlobalConfig("Compress: {Extensions: {.a: x, [a]: x}}", g);
+  ASSERT_TRUE(key_err);
+  EXPECT_EQ(*key_err, "line 1, column 32: cannot decode a sequence into an extension (Extensions)");
 }
 
 }  // namespace
