@@ -62,6 +62,8 @@ void CheckOutputDir(const std::string& out_dir) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+  // Every log line carries the overall counters, from the first one on.
+  progress::updateLoggerPrefix();
   RegisterProgramFilters();
   std::string program = argc > 0 ? argv[0] : "quorvel";
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -7,15 +7,12 @@
 namespace quorvel::jobm {
 namespace {
 
-// Never destroyed: the process ends through _exit (logger) or after Wait has joined the
-// workers, so no destructor may race with a running worker.
+// Started on first use; never destroyed: the process ends through _exit (logger) or after
+// Wait has joined the workers, so no destructor may race with a running worker.
 JobQueue& Pool() {
   static JobQueue* pool = new JobQueue(CountAllowedCpus());
   return *pool;
 }
-
-// The workers start with the process, before main runs.
-const bool kPoolStarted = (Pool(), true);
 
 }  // namespace
 

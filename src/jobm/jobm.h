@@ -1,6 +1,6 @@
 // The pool of worker threads and its job queue.
 //
-// One worker per processor the process may run on is started when the process starts and
+// One worker per processor the process may run on is started on the pool's first use and
 // waits, idle, for lists of jobs. The main thread hands lists over with Enqueue while it
 // renders pages and calls Wait once, as the last step of a run. Jobs run on the workers;
 // a job that meets a fatal error ends the whole process from its worker (logger::Eexit).

@@ -18,6 +18,7 @@ struct State {
   std::mutex prefix_mutex;
   std::string prefix;
   std::mutex write_mutex;
+  std::function<void(std::string_view)> line_writer;  // guarded by write_mutex
 };
 
 // Never destroyed: threads may still log while the process ends.
@@ -26,7 +27,22 @@ State& GetState() {
   return *state;
 }
 
-void WriteAll(int fd, std::string_view text) {
+// Takes the record number and time under the write lock, so that numbers appear in order.
+void WriteLine(Level level, std::string_view message) {
+  State& state = GetState();
+  std::lock_guard lock(state.write_mutex);
+  std::uint64_t number = state.last_number.fetch_add(1) + 1;
+  std::string line = FormatLine(level, LocalTimeNow(), number, message);
+  if (state.line_writer) {
+    state.line_writer(line);
+  } else {
+    WriteToFd(STDERR_FILENO, line);
+  }
+}
+
+}  // namespace
+
+void WriteToFd(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
@@ -35,16 +51,11 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
-// Takes the record number and time under the write lock, so that numbers appear in order.
-void WriteLine(Level level, std::string_view message) {
+void SetLineWriter(std::function<void(std::string_view line)> writer) {
   State& state = GetState();
   std::lock_guard lock(state.write_mutex);
-  std::uint64_t number = state.last_number.fetch_add(1) + 1;
-  std::string line = FormatLine(level, LocalTimeNow(), number, message);
-  WriteAll(STDERR_FILENO, line);
+  state.line_writer = std::move(writer);
 }
-
-}  // namespace
 
 bool Enabled(Level level) {
   return static_cast<int>(level) <= GetState().threshold.load(std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 // expanded, so percent signs inside arguments are written unchanged.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ void SetLogLevel(std::string_view name);
 // Text put in front of every message except the logger's own abort.
 void SetPrefix(std::string prefix);
 std::string GetPrefix();
+
+// Replaces how finished lines reach standard error: the progress display installs a writer
+// that clears its bars first, so that a line is not drawn over. Called with the lock that
+// keeps lines whole; an empty function restores the plain write.
+void SetLineWriter(std::function<void(std::string_view line)> writer);
+
+// Writes all of `text` to `fd`, retrying interrupted writes; a failed write is ignored.
+void WriteToFd(int fd, std::string_view text);
 
 // Writes a ready-made text at DEBUG after the prefix; percent signs are not placeholders.
 void DText(std::string_view text);

@@ -1,9 +1,12 @@
 // Counts the units of work of a run per category ("content dir", "web request", "compress",
 // "image process") and keeps the overall done/total counters in the log prefix, so every
-// log line shows how far the run has come. The display state per category is kept only
-// once Start has switched the display on (flag -progress).
+// log line shows how far the run has come. With -progress, Start switches on a display that
+// draws one bar per category on standard output, redrawn every 10 ms by a thread of its own.
 //
-// Any thread may call these; one lock guards the counters, the categories and the prefix.
+// Any thread may count and describe: one lock guards the counters, the bars and the prefix,
+// and a call costs that lock, a counter and a short prefix; drawing happens only on the
+// redraw thread. Start and Stop are called by the main thread: app/ at start-up, the job
+// queue's Wait at the end. Nothing here fails: a display that cannot write draws nothing.
 #pragma once
 
 #include <string>
@@ -11,16 +14,23 @@
 
 namespace quorvel::progress {
 
-// Announces one more unit of work in `category`.
+// Sets the log prefix from the counters ("  0/  0: " before anything is counted); app/
+// calls it before the first message.
+void updateLoggerPrefix();
+
+// Announces one more unit of work in `category`; the first one makes its bar.
 void IncrTotal(std::string_view category);
 // One unit of `category` is finished; clears the category's description.
 void IncrDone(std::string_view category);
-// What `category` is working on right now (kept only while the display is on).
+// What `category` is working on right now, shown after its bar until IncrDone (ignored while
+// the display is off or before the category is announced).
 void DescribeCurrent(std::string_view category, std::string_view description);
 
-// Switches the display on; called before anything is counted. Reads the terminal width.
+// Switches the display on, with the width of the controlling terminal ("/dev/tty"); called
+// before anything is counted.
 void Start();
-// Ends the display at the end of the run; counting afterwards still updates the prefix.
+// Ends the display at the end of the run: 200 ms pause, last redraw, bars left on screen.
+// Counting afterwards still updates the prefix. Returns at once when the display is off.
 void Stop();
 
 int OverallDone();
@@ -28,5 +38,8 @@ int OverallTotal();
 
 // The log prefix for the two overall counters: "%3d/%3d: ".
 std::string PrefixText(int done, int total);
+
+// Columns of the controlling terminal, or 0 when it cannot be opened or measured.
+int ReadTerminalWidth();
 
 }  // namespace quorvel::progress

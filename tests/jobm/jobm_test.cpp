@@ -143,7 +143,6 @@ TEST(JobCpuCountTest, FollowsTheAffinityMask) {
 // The process's own pool: jobs handed over run before Wait returns, also when Wait is the
 // only call.
 TEST(JobPoolDeathTest, WaitRunsEveryHandedOverJob) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         Wait();
@@ -169,7 +168,6 @@ TEST(JobPoolDeathTest, WaitRunsEveryHandedOverJob) {
 // A job that meets a fatal error ends the process with status 1 at once, while another job
 // still runs on a second worker; a job that throws is a bug and aborts with status 2.
 TEST(JobPoolDeathTest, FailingJobEndsTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         JobQueue* queue = new JobQueue(2);  // never destroyed: the process ends in a job

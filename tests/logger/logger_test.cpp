@@ -111,7 +111,6 @@ TEST_F(LoggerTest, BadFormatStillLogs) {
 }
 
 TEST(LoggerDeathTest, EndingFunctions) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(Exit("bad %s", "thing"), testing::ExitedWithCode(1),
               "ERRO [0-9a-f]{3}.* bad thing\n");
   EXPECT_EXIT(Eexit(std::string("boom"), "failed %d", 3), testing::ExitedWithCode(1),
@@ -127,7 +126,6 @@ TEST(LoggerDeathTest, EndingFunctions) {
 }
 
 TEST(LoggerDeathTest, EndProcessFlushesStdout) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::string path = testing::TempDir() + "/end_process_stdout.txt";
   EXPECT_EXIT(
       {
