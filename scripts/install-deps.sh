@@ -9,7 +9,7 @@ packages=(
   # build libraries
   libfmt-dev libgtest-dev libyaml-cpp-dev libre2-dev libutf8proc-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libkf5syntaxhighlighting-dev
-  libsimdjson-dev libcurl4-openssl-dev
+  libsimdjson-dev libcurl4-openssl-dev libssl-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libstb-dev libwebp-dev
   libdeflate-dev libbrotli-dev duktape-dev libbenchmark-dev
   # test-only: template and image oracles, a real web server, a Brotli decoder

@@ -1,5 +1,6 @@
 #include "filter/filters.h"
 
+#include "filter/image_process.h"
 #include "filter/json_writer.h"
 #include "helper/dump.h"
 #include "logger/logger.h"
@@ -78,6 +79,7 @@ void RegisterBuiltins() {
   };
   check(registry.Has("markdown") ? registry.Replace("markdown", MarkdownFilter)
                                  : registry.Add("markdown", MarkdownFilter));
+  check(registry.Add("image_process", ImageProcessFilter));
   check(registry.Add("json", JSONFilter));
   check(registry.Add("relative_path", RelativePathFilter));
   check(registry.Add("dump", DumpFilter));

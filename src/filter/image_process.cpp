@@ -1,0 +1,227 @@
+#include "filter/image_process.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include "config/global_config.h"
+#include "config/merge.h"
+#include "helper/copy.h"
+#include "helper/file_io.h"
+#include "helper/path_clean.h"
+#include "jobm/jobm.h"
+#include "logger/logger.h"
+#include "render/globals.h"
+
+namespace quorvel::filter {
+namespace {
+
+constexpr const char* kSender = "filter:image_resize";
+
+std::vector<std::string_view> Split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(sep, start);
+    parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// A decimal integer with an optional sign, nothing else.
+helper::Result<int64_t> ParseInt(std::string_view s) {
+  std::string_view digits = s;
+  bool negative = false;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return helper::Fail(fmt::format("parsing \"{}\": invalid syntax", s));
+  uint64_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return helper::Fail(fmt::format("parsing \"{}\": invalid syntax", s));
+    if (v > (uint64_t(INT64_MAX) + 1 - uint64_t(c - '0')) / 10) {
+      return helper::Fail(fmt::format("parsing \"{}\": value out of range", s));
+    }
+    v = v * 10 + uint64_t(c - '0');
+  }
+  if (!negative && v > uint64_t(INT64_MAX)) {
+    return helper::Fail(fmt::format("parsing \"{}\": value out of range", s));
+  }
+  return negative ? int64_t(0 - v) : int64_t(v);
+}
+
+std::string Md5Hex(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
+  std::string hex;
+  for (unsigned i = 0; i < n; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+// The last element of the URL's percent-decoded path; "." for an empty path (or "/"), ""
+// when the URL cannot be parsed.
+std::string UrlPathBase(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
+  char* raw = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_PATH, &raw, CURLU_URLDECODE) != CURLUE_OK) return "";
+  std::string path(raw);
+  curl_free(raw);
+  // A decoded NUL would cut the file name short.
+  if (path.find('\0') != std::string::npos) return "";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty() || path == "/") return ".";
+  return path.substr(path.rfind('/') + 1);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// Whether the cleaned `path` lies inside the cleaned directory `dir`.
+bool Inside(const std::string& dir, const std::string& path) {
+  if (dir == ".") return path != ".." && path.rfind("../", 0) != 0 && path[0] != '/';
+  if (dir == "/") return path[0] == '/';
+  return path == dir || path.rfind(dir + "/", 0) == 0;
+}
+
+std::string Dirname(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+helper::Result<config::ImagingConfig> parseImageParams(std::string_view text,
+                                                       const config::ImagingConfig& defaults) {
+  config::ImagingConfig c;
+  if (text.empty()) {
+    config::Merge(c, defaults);
+    c.Filename.clear();
+    c.Format.clear();
+    return c;
+  }
+  for (std::string_view element : Split(text, ',')) {
+    const std::vector<std::string_view> parts = Split(element, '=');
+    if (parts.size() < 2 || parts[0].size() != 1) {
+      return helper::Fail(fmt::format("invalid image parameter: {}", element));
+    }
+    const std::string_view value = parts[1];
+    switch (parts[0][0]) {
+      case 'w':
+      case 'h':
+      case 'q': {
+        auto n = ParseInt(value);
+        std::string problem = n ? "" : n.error().message;
+        if (n && parts[0][0] == 'q' && (n.value() < 0 || n.value() > 100)) {
+          problem = "q= must be between 1 and 100";
+        }
+        if (!problem.empty()) {
+          return helper::Fail(
+              fmt::format("could not convert image parameter to correct value type for '{}': {}",
+                          element, problem));
+        }
+        (parts[0][0] == 'w' ? c.Width : parts[0][0] == 'h' ? c.Height : c.Quality) = n.value();
+        break;
+      }
+      case 'p':
+        c.Process = value;
+        break;
+      case 'a':
+        c.Anchor = value;
+        break;
+      case 't':
+        c.TargetDir = value;
+        break;
+      case 'f':
+        c.Filename = value;
+        break;
+      default:
+        return helper::Fail(fmt::format("invalid image parameter: {}", element));
+    }
+  }
+  return c;
+}
+
+std::string ImageFilePrefix(const config::ImagingConfig& c) {
+  return fmt::format("{}_{}x{}_q{:03d}", c.Process.empty() ? "resize" : c.Process, c.Width,
+                     c.Height, c.Quality);
+}
+
+std::string RemoteImageName(const std::string& prefix, const std::string& url) {
+  return prefix + "_" + Md5Hex(url) + "_" + UrlPathBase(url);
+}
+
+tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {
+  const tree::TreeNode* node = render::CurrentTreeNode;
+  if (!node) return tmpl::MakeError(kSender, "no page is being rendered");
+  const std::string source_text = args.input.ToString();
+  static const config::ImagingConfig kNone;
+  auto parsed = parseImageParams(args.param ? args.param->ToString() : "",
+                                 node->Config.Imaging ? *node->Config.Imaging : kNone);
+  if (!parsed) return tmpl::MakeError(kSender, parsed.error().message);
+  config::ImagingConfig c = std::move(parsed).value();
+  if (c.Process.empty()) c.Process = "resize";
+  const std::string prefix = ImageFilePrefix(c);
+
+  const bool remote = source_text.rfind("http://", 0) == 0 || source_text.rfind("https://", 0) == 0;
+  const std::string source = remote ? source_text : node->ResolveInputPath(source_text);
+  if (c.Filename.empty()) {
+    const size_t slash = source.rfind('/');
+    c.Filename =
+        remote ? RemoteImageName(prefix, source)
+               : prefix + "_" + (slash == std::string::npos ? source : source.substr(slash + 1));
+  }
+
+  std::string output, page_path;
+  if (!c.TargetDir.empty()) {
+    output = node->ResolveOutputPath(helper::CleanPath(c.TargetDir) + "/" + c.Filename);
+    page_path = c.TargetDir + "/" + c.Filename;
+  } else {
+    output = node->ResolveOutputPath(c.Filename);
+    page_path = c.Filename;
+  }
+  // Image files are written only inside the output directory.
+  const std::string out_root = helper::CleanPath(config::Config.Directories.Output);
+  if (!Inside(out_root, helper::CleanPath(output))) {
+    return tmpl::MakeError(kSender, fmt::format("image output path '{}' is outside the output "
+                                                "directory '{}'",
+                                                output, out_root));
+  }
+  if (!c.TargetDir.empty()) {
+    const std::string dir = Dirname(output);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) {
+      logger::I("create image target dir: %s", dir);
+      if (auto err = helper::MakeDirs(dir, 0755)) {
+        return tmpl::MakeError(
+            kSender, fmt::format("could not create image target dir '{}': {}", dir, *err));
+      }
+    }
+  }
+
+  if (IsFile(output)) {
+    logger::N("skipped processing image from %s to %s, file already exists", source, output);
+  } else {
+    ImageJob job{source, remote, output, std::move(c)};
+    std::vector<jobm::Job> list;
+    list.push_back(jobm::Job{[job = std::move(job)]() mutable { RunImageJob(std::move(job)); },
+                             source, "image process", output});
+    jobm::Enqueue(std::move(list));
+  }
+  tmpl::Value link(node->ResolveNavPath(page_path));
+  return link;
+}
+
+}  // namespace quorvel::filter

@@ -1,0 +1,46 @@
+// The image_process filter: works out the name and place of a resized copy of an image,
+// answers its path at once and queues a job that makes the file on a worker thread.
+//
+// The filter runs on the main thread inside template execution and reads
+// `render::CurrentTreeNode`; its failures are engine errors with the sender
+// "filter:image_resize". The job runs on a worker and touches only what it was given; it
+// logs its own failures and ends the run from the worker for those the documentation calls
+// fatal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/path_config.h"
+#include "helper/result.h"
+#include "tmpl/filter.h"
+
+namespace quorvel::filter {
+
+tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args);
+
+// The parameter text as a request: empty text gives a copy of `defaults` (the directory's
+// Imaging settings); otherwise only the given keys are set.
+helper::Result<config::ImagingConfig> parseImageParams(std::string_view text,
+                                                       const config::ImagingConfig& defaults);
+
+// "fit_1920x1920_q075": process (empty is resize), width, height and quality.
+std::string ImageFilePrefix(const config::ImagingConfig& c);
+
+// The generated output name for a remote source: prefix, the MD5 of the address in hex and
+// the last element of its percent-decoded path ("." for an empty path, "" for an address
+// that cannot be parsed).
+std::string RemoteImageName(const std::string& prefix, const std::string& url);
+
+// What one image job is given.
+struct ImageJob {
+  std::string Source;  // resolved local path, or the address
+  bool Remote = false;
+  std::string Output;  // path of the file to write
+  config::ImagingConfig Imaging;
+};
+
+// The job's work: load, transform, encode, write (see the guide for its log lines).
+void RunImageJob(ImageJob job);
+
+}  // namespace quorvel::filter
