@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "collections/collections.h"
 #include "filter/filters.h"
 #include "filter/script_filters.h"
 #include "jobm/jobm.h"
@@ -18,6 +19,10 @@ namespace {
 tree::TreeNode* content_root = nullptr;
 
 }  // namespace
+
+void InstallCollections() {
+  collections::Install();
+}
 
 void RegisterProgramFilters() {
   filter::RegisterBuiltins();

@@ -8,6 +8,10 @@
 
 namespace quorvel::app {
 
+// Connects the collections to the tree reader and the template functions to template
+// contexts, before the tree is read.
+void InstallCollections();
+
 // Adds the program's own filters to the template engine, before any template is parsed.
 void RegisterProgramFilters();
 

@@ -65,6 +65,7 @@ int Main(int argc, char** argv) {
   // Every log line carries the overall counters, from the first one on.
   progress::updateLoggerPrefix();
   RegisterProgramFilters();
+  InstallCollections();
   std::string program = argc > 0 ? argv[0] : "quorvel";
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParseResult parsed = ParseFlags(program, args);

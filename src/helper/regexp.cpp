@@ -152,4 +152,21 @@ std::string ReplaceAll(const RE2& re, std::string_view input, std::string_view t
   return out;
 }
 
+std::map<std::string, std::string> GetRegexpParams(const RE2& re, std::string_view str) {
+  std::map<std::string, std::string> params;
+  const int n = re.NumberOfCapturingGroups();
+  std::vector<re2::StringPiece> groups(n + 1);
+  if (!re.Match(re2::StringPiece(str.data(), str.size()), 0, str.size(), RE2::UNANCHORED,
+                groups.data(), n + 1)) {
+    return params;
+  }
+  const auto& names = re.CapturingGroupNames();
+  for (int i = 1; i <= n; ++i) {
+    auto it = names.find(i);
+    params[it == names.end() ? std::string() : it->second] =
+        groups[i].data() ? std::string(groups[i].data(), groups[i].size()) : std::string();
+  }
+  return params;
+}
+
 }  // namespace quorvel::helper

@@ -2,6 +2,7 @@
 // matching, unanchored search unless the pattern anchors itself.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,5 +31,10 @@ void ExpandTemplate(std::string& out, std::string_view templ, const RE2& re,
 // without overlap. An empty match right after the previous match is not replaced, so
 // patterns that match both empty and non-empty text replace once.
 std::string ReplaceAll(const RE2& re, std::string_view input, std::string_view templ);
+
+// The groups of the leftmost match of `re` in `str` by name: each group's text, empty for a
+// group that took no part. Groups without a name all go under the empty name, the last
+// one winning. No match gives an empty map.
+std::map<std::string, std::string> GetRegexpParams(const RE2& re, std::string_view str);
 
 }  // namespace quorvel::helper

@@ -18,6 +18,12 @@ case.json keys, all optional:
   output      the output directory compared with expected/ (default "out")
   env         extra environment variables
   timeout     seconds (default 60)
+  http        a test HTTP server (tests/support/http_server.py) for the run:
+              {"routes": {...} or a file name in the case directory, "dir": files directory
+              in the case directory, "tls": true}. "@HTTP@" in the site's files and in args
+              stands for its address (http://127.0.0.1:<port>); the address in the output,
+              the log and the output files reads "@HTTP@" again.
+  requests    with http: the number of requests the server must have had, {path: n}
 
 With QV_E2E_UPDATE=1 in the environment, a case whose status and log lines pass writes its
 actual output directory as expected/ (review the difference before committing it).
@@ -28,6 +34,7 @@ An expected line is a text (equal) or {"re": pattern} (full match). Occurrences 
 working directory's path in the output read "{tmp}".
 """
 
+import contextlib
 import difflib
 import json
 import os
@@ -136,6 +143,57 @@ def setup(steps, work):
             raise ValueError(f"unknown setup step {step}")
 
 
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "http_server.py")
+
+
+@contextlib.contextmanager
+def http_server(spec, case_dir, work):
+    """Runs the test server for the case; yields its address and a function giving the counts."""
+    if spec is None:
+        yield None, None
+        return
+    args = [sys.executable, SERVER, "--counts", os.path.join(work, "http-counts.json")]
+    routes = spec.get("routes")
+    if isinstance(routes, dict):
+        path = os.path.join(work, "http-routes.json")
+        with open(path, "w") as f:
+            json.dump(routes, f)
+        routes = path
+    if routes:
+        args += ["--routes", os.path.join(case_dir, routes)]
+    if "dir" in spec:
+        args += ["--dir", os.path.join(case_dir, spec["dir"])]
+    if spec.get("tls"):
+        os.makedirs(os.path.join(work, "tls"))
+        args += ["--tls", os.path.join(work, "tls")]
+    proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        port = int(proc.stdout.readline().split()[1])
+        scheme = "https" if spec.get("tls") else "http"
+
+        def counts():
+            try:
+                with open(os.path.join(work, "http-counts.json")) as f:
+                    return json.load(f)
+            except FileNotFoundError:
+                return {}
+        yield f"{scheme}://127.0.0.1:{port}", counts
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
+def replace_in_tree(root, old, new):
+    for path in tree_files(root).values():
+        if os.path.islink(path):
+            continue
+        with open(path, "rb") as f:
+            data = f.read()
+        if old.encode() in data:
+            with open(path, "wb") as f:
+                f.write(data.replace(old.encode(), new.encode()))
+
+
 def run(binary, case_dir):
     with open(os.path.join(case_dir, "case.json")) as f:
         case = json.load(f)
@@ -145,14 +203,28 @@ def run(binary, case_dir):
             shutil.copytree(os.path.join(case_dir, "site"), os.path.join(work, "site"),
                             symlinks=True)
         setup(case.get("setup", []), work)
-        args = [a.replace("{tmp}", work) for a in case.get("args", [])]
-        env = dict(os.environ, **case.get("env", {}))
-        proc = subprocess.run(["quorvel"] + args, executable=binary, cwd=work, env=env,
-                              capture_output=True, timeout=case.get("timeout", 60))
+        with http_server(case.get("http"), case_dir, work) as (address, counts):
+            args = [a.replace("{tmp}", work) for a in case.get("args", [])]
+            if address:
+                replace_in_tree(os.path.join(work, "site"), "@HTTP@", address)
+                args = [a.replace("@HTTP@", address) for a in args]
+            env = dict(os.environ, **case.get("env", {}))
+            proc = subprocess.run(["quorvel"] + args, executable=binary, cwd=work, env=env,
+                                  capture_output=True, timeout=case.get("timeout", 60))
+            requests = counts() if counts else {}
         stdout = proc.stdout.decode(errors="replace").replace(work, "{tmp}")
         stderr = proc.stderr.decode(errors="replace").replace(work, "{tmp}")
+        if address:
+            stdout = stdout.replace(address, "@HTTP@")
+            stderr = stderr.replace(address, "@HTTP@")
+            output_dir = os.path.join(work, case.get("output", "out"))
+            if os.path.isdir(output_dir):
+                replace_in_tree(output_dir, address, "@HTTP@")
 
         lines, problems = mask_log(stderr)
+        for path, want in case.get("requests", {}).items():
+            if requests.get(path, 0) != want:
+                problems.append(f"{requests.get(path, 0)} requests for {path}, expected {want}")
         if proc.returncode != case.get("status", 0):
             problems.append(f"exit status {proc.returncode}, expected {case.get('status', 0)}")
         if "stdout" in case and stdout != case["stdout"]:

@@ -50,5 +50,18 @@ TEST(RegexpTest, CompileErrorCarriesLibraryText) {
   EXPECT_NE(err.find("missing )"), std::string::npos) << err;
 }
 
+TEST(RegexpTest, GetRegexpParams) {
+  std::string err;
+  auto re = CompileRegexp(R"((?P<year>\d{4})-(?P<slug>[a-z]+)(x)?(\.md|\.txt))", &err);
+  ASSERT_TRUE(re) << err;
+  using Params = std::map<std::string, std::string>;
+  // The unnamed groups share the empty name; the last one (the extension) wins.
+  EXPECT_EQ(GetRegexpParams(*re, "post-2021-hello.md"),
+            (Params{{"year", "2021"}, {"slug", "hello"}, {"", ".md"}}));
+  EXPECT_EQ(GetRegexpParams(*re, "notes.md"), Params{});
+  auto optional = CompileRegexp("(?P<a>a)|(?P<b>b)", &err);
+  EXPECT_EQ(GetRegexpParams(*optional, "b"), (Params{{"a", ""}, {"b", "b"}}));
+}
+
 }  // namespace
 }  // namespace quorvel::helper

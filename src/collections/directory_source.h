@@ -1,0 +1,20 @@
+// The data of a collection whose source is a directory of Markdown files.
+#pragma once
+
+#include <string>
+
+#include "config/path_config.h"
+#include "helper/value.h"
+#include "tree/tree_node.h"
+
+namespace quorvel::collections {
+
+// The page contexts of the files of `dir` (resolved from `cfg.Path`) whose names match
+// `cfg.MatchFilename`, in name order (reversed with ReverseOrder), each with FilenameMatch:
+// the named groups of the match. Sub-directories are left out. A directory that cannot be
+// listed, a pattern that does not compile and a file that cannot be read end the run.
+helper::Value ReadDirectorySource(const tree::TreeNode& node,
+                                  const config::CollectionDirectoryConfig& cfg,
+                                  const std::string& dir);
+
+}  // namespace quorvel::collections

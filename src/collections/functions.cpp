@@ -1,0 +1,54 @@
+#include "collections/functions.h"
+
+#include <algorithm>
+
+#include "collections/collections.h"
+#include "logger/logger.h"
+#include "render/context.h"
+#include "render/globals.h"
+#include "webrequest/get_json.h"
+
+namespace quorvel::collections {
+
+tmpl::Result<tmpl::Value> RequestFn(std::span<const tmpl::Value> args) {
+  if (args.empty()) return tmpl::MakeError("fnRequest", "fnRequest needs a url");
+  auto doc = webrequest::GetJSON(args[0].ToString());
+  if (!doc) logger::Exit("%s", doc.error().message);
+  return std::move(doc).value();
+}
+
+tmpl::Result<tmpl::Value> RenderFn(std::span<const tmpl::Value> args) {
+  if (args.size() < 3) {
+    return tmpl::MakeError(
+        "fnRender", "fnRender needs at least 3 arguments, got " + std::to_string(args.size()));
+  }
+  // While the tree is read, the page that is current (if any) is not the one the call
+  // belongs to: attaching the page there would put it in the wrong place.
+  if (!render::CurrentTreeNode || HandlingCollections()) {
+    return tmpl::MakeError("fnRender", "fnRender can only be called while a page is rendered");
+  }
+  const std::string key = args.size() > 3 ? args[3].ToString() : std::string();
+  const std::string body = args.size() > 4 ? args[4].ToString() : std::string();
+  const std::string tpl = args[0].ToString();
+  const std::string sub_dir = args[1].ToString();
+  // The sub-directory may come from remote data, and its input path is opened as it is
+  // (for its config.yml): no ".." element may take it out of the node's directory.
+  for (size_t start = 0; start <= sub_dir.size();) {
+    size_t end = std::min(sub_dir.find('/', start), sub_dir.size());
+    if (sub_dir.compare(start, end - start, "..") == 0) {
+      return tmpl::MakeError("fnRender",
+                             "fnRender sub-directory '" + sub_dir + "' goes back via ..");
+    }
+    start = end + 1;
+  }
+  render::CurrentTreeNode->addSubNode(tpl, sub_dir, "", args[2], key, body, true);
+  return tmpl::Value();
+}
+
+void Install() {
+  tree::handleCollections = handleCollections;
+  render::RequestFn = RequestFn;
+  render::RenderFn = RenderFn;
+}
+
+}  // namespace quorvel::collections

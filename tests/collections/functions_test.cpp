@@ -1,0 +1,80 @@
+// fnRequest and fnRender called as a template calls them.
+#include "collections/functions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "config/global_config.h"
+#include "helper/path_clean.h"
+#include "render/globals.h"
+#include "tests/support/http_server.h"
+#include "tests/tree/temp_dir.h"
+
+namespace quorvel::collections {
+namespace {
+
+using tmpl::Value;
+
+TEST(TemplateFunctions, RequestFetchesOncePerUrl) {
+  quorvel::testing::HttpServer server(R"({"/doc": {"body": "[{\"a\": 1}]"}})");
+  std::vector<Value> args = {Value(server.Url("/doc")), Value("ignored")};
+  auto first = RequestFn(args);
+  auto second = RequestFn(args);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first.value().AsList()[0].Find("a")->AsDouble(), 1.0);
+  EXPECT_EQ(first.value().list_ptr(), second.value().list_ptr());
+  EXPECT_EQ(server.Count("/doc"), 1);
+}
+
+TEST(TemplateFunctions, RenderAppendsHiddenPages) {
+  tree::testing::TempDir dir;
+  const std::string top = helper::CleanPath(dir.path());
+  config::Config = {};
+  config::Config.Directories.Input = top;
+  config::Config.Directories.Output = top + "/out";
+  tree::TreeNode node;
+  node.ReadContentDir(top, top + "/out", "", config::DefaultPathConfig());
+  node.Config.Data = std::make_shared<const tmpl::Map>(tmpl::Map{{"site", Value("S")}});
+
+  const Value object(tmpl::Map{{"k", Value("v")}});
+  render::CurrentTreeNode = nullptr;
+  std::vector<Value> three = {Value("t.html"), Value("sub"), object};
+  auto outside = RenderFn(three);
+  ASSERT_FALSE(outside);  // no page is being rendered
+  EXPECT_EQ(outside.error().message, "fnRender can only be called while a page is rendered");
+
+  render::CurrentTreeNode = &node;
+  for (const auto& args : std::vector<std::vector<Value>>{
+           {Value("t.html"), Value("sub")},
+           {Value("t.html"), Value("../up"), object},
+           {Value("t.html"), Value("a/../../up"), object},
+       }) {
+    EXPECT_FALSE(RenderFn(args)) << args.size();
+  }
+  EXPECT_TRUE(node.Sub.empty());
+
+  auto plain = RenderFn(three);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain.value().IsNull());  // writes nothing into the page
+  std::vector<Value> five = {Value("t.html"), Value("keyed"),  object,
+                             Value("entry"),  Value("*body*"), Value("ignored")};
+  ASSERT_TRUE(RenderFn(five));
+  std::vector<Value> scalar = {Value("t.html"), Value("scalar"), Value(5)};
+  ASSERT_TRUE(RenderFn(scalar));
+
+  ASSERT_EQ(node.Sub.size(), 3u);
+  const tree::TreeNode& sub = *node.Sub[0];
+  EXPECT_TRUE(sub.Hidden);
+  EXPECT_EQ(*sub.Config.Template, "t.html");
+  EXPECT_EQ(sub.InputPath, top + "/sub");
+  EXPECT_EQ(*sub.Config.Data, (tmpl::Map{{"k", Value("v")}}));
+  EXPECT_EQ(*sub.Config.Index->InputString, "");
+  const tree::TreeNode& keyed = *node.Sub[1];
+  EXPECT_EQ(*keyed.Config.Data, (tmpl::Map{{"entry", object}, {"site", Value("S")}}));
+  EXPECT_EQ(*keyed.Config.Index->InputString, "*body*");
+  EXPECT_TRUE(!node.Sub[2]->Config.Data || node.Sub[2]->Config.Data->empty());
+}
+
+}  // namespace
+}  // namespace quorvel::collections
