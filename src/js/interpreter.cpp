@@ -212,6 +212,14 @@ tmpl::Result<std::unique_ptr<Interpreter>> Interpreter::Create(Options options) 
     duk_push_string(ctx, "underscore.js");
     duk_compile(ctx, 0);
     duk_call(ctx, 0);
+    // The interpreter's own extras beyond the language: its internals (Duktape.Pointer,
+    // finalizers, raw buffers) and host facilities that scripts have no business with.
+    duk_push_global_object(ctx);
+    for (const char* name :
+         {"Duktape", "Buffer", "CBOR", "TextEncoder", "TextDecoder", "performance"}) {
+      duk_del_prop_string(ctx, -1, name);
+    }
+    duk_pop(ctx);
   });
   if (!status)
     return detail::Fail("could not set up the JavaScript interpreter: " + status.error().message);

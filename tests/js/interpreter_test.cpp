@@ -91,8 +91,10 @@ TEST(InterpreterTest, GlobalsAreTheBuiltinsUnderscoreAndConsole) {
   EXPECT_EQ(lines, (std::vector<std::string>{"a 1 true null undefined [object Object]", "w", "",
                                              "d", "i j"}));
   // Nothing of the host but the console: no require outside modules, no print, no exports.
-  EXPECT_EQ(Eval(*js, "typeof require + typeof print + typeof exports + typeof module"),
-            Value("undefinedundefinedundefinedundefined"));
+  EXPECT_EQ(Eval(*js,
+                 "[typeof require, typeof print, typeof exports, typeof module, typeof Duktape,"
+                 " typeof Buffer, typeof performance].join()"),
+            Value("undefined,undefined,undefined,undefined,undefined,undefined,undefined"));
 }
 
 TEST(InterpreterTest, ResultsConvertBack) {
