@@ -20,10 +20,12 @@ void Enqueue(std::vector<Job> jobs) {
   Pool().Enqueue(std::move(jobs));
 }
 
+// The display stops only after the last job: stopped earlier, its final bars would show
+// jobs that were still running as unfinished for good.
 void Wait() {
   Pool().Close();
-  progress::Stop();
   Pool().Join();
+  progress::Stop();
 }
 
 int NumCPU() {

@@ -30,8 +30,8 @@ struct Job {
 // after Wait.
 void Enqueue(std::vector<Job> jobs);
 
-// Closes the queue, stops the progress display and returns when every list handed over has
-// run to its end.
+// Closes the queue, waits until every list handed over has run to its end, then stops the
+// progress display (which draws the final bars).
 void Wait();
 
 // Number of worker threads of the pool: the processors in the process's CPU affinity mask.
