@@ -77,12 +77,20 @@ int Tracker::Total() {
   return total_;
 }
 
+// Copies the bars under the lock and formats them after it: a redraw thread that loses the
+// processor while it holds the lock would stall every counting thread.
 std::vector<std::string> Tracker::Lines() {
-  std::lock_guard lock(mutex_);
+  std::vector<Bar> bars;
+  int width;
+  {
+    std::lock_guard lock(mutex_);
+    bars = bars_;
+    width = terminal_width_;
+  }
   std::vector<std::string> lines;
-  lines.reserve(bars_.size());
-  for (const Bar& bar : bars_) {
-    lines.push_back(BarLine(bar.name, bar.current, bar.total, bar.description, terminal_width_));
+  lines.reserve(bars.size());
+  for (const Bar& bar : bars) {
+    lines.push_back(BarLine(bar.name, bar.current, bar.total, bar.description, width));
   }
   return lines;
 }
