@@ -101,11 +101,14 @@ void RunImageJob(ImageJob job) {
     if (auto err = helper::ReadFile(job.Source, data)) {
       logger::Eexit(*err, "filter:image_resize, could not open image '%s'", job.Source);
     }
-    // Shrink-on-load where the request allows it.
+    // A valid request is carried out while the image is decoded (shrink-on-load, rows
+    // filtered as they arrive); otherwise the image is decoded whole.
+    std::optional<imaging::StreamedTransform> streamed;
     imaging::DecodeOptions options;
-    options.max_shrink = [&](int w, int h) {
-      return valid_request ? imaging::MaxShrink(imaging::MakePlan(*valid_request, w, h)) : 1;
-    };
+    if (valid_request) {
+      streamed.emplace(*valid_request);
+      options = streamed->Options();
+    }
     auto decoded = imaging::Decode(data, options);
     if (!decoded) {
       logger::Eexit(decoded.error().message, "filter:image_resize, could not open image '%s'",
@@ -113,7 +116,12 @@ void RunImageJob(ImageJob job) {
     }
     data = std::string();
     const imaging::Decoded& d = decoded.value();
-    result = Apply(d.image, d.full_width, d.full_height, MakeRequest(c));
+    const imaging::Request request = MakeRequest(c);
+    if (streamed && streamed->streamed()) {
+      result = streamed->Finish();
+    } else {
+      result = Apply(d.image, d.full_width, d.full_height, request);
+    }
   }
 
   if (job.Remote) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "imaging/image.h"
+#include "imaging/resample.h"
 
 namespace imaging {
 
@@ -14,6 +15,11 @@ struct DecodeOptions {
   // Shrink-on-load: asked with the upright size of the full image, answers the largest
   // divisor (1, 2, 4 or 8) by which the decoder may reduce it. Only JPEG decoding reduces.
   std::function<int(int width, int height)> max_shrink;
+  // Row streaming, for JPEGs that need no turning: asked with the decoded size and the full
+  // upright size before any pixel is decoded; a resampler it answers is fed the rows it
+  // wants instead of an image being filled (the Decoded image then stays empty). nullptr
+  // asks for the whole image.
+  std::function<RowResampler*(int width, int height, int full_width, int full_height)> rows;
 };
 
 struct Decoded {

@@ -1,9 +1,11 @@
 // JPEG through libjpeg-turbo. libjpeg reports fatal errors through error_exit, which must
 // not return: it longjmps back to the decoding function, which turns the message into an
 // error value. Only plain C objects live between setjmp and a possible longjmp.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <jpeglib.h>
@@ -121,6 +123,26 @@ bool ReadRows(DecodeState* s, uint8_t* pixels, size_t stride) {
   return true;
 }
 
+// Hands the rows [first, end) to the resampler through one row buffer, skipping the rest.
+bool StreamRows(DecodeState* s, RowResampler* sink, uint8_t* row_buffer) {
+  if (setjmp(s->err.jump)) return false;
+  const JDIMENSION first = JDIMENSION(sink->first_row());
+  const JDIMENSION end = std::min(JDIMENSION(sink->end_row()), s->cinfo.output_height);
+  if (first > 0) jpeg_skip_scanlines(&s->cinfo, first);
+  while (s->cinfo.output_scanline < end) {
+    const int y = int(s->cinfo.output_scanline);
+    JSAMPROW row = row_buffer;
+    jpeg_read_scanlines(&s->cinfo, &row, 1);
+    sink->Row(y, row_buffer);
+  }
+  // The rows below are not needed; running out of data there is still a damaged file.
+  if (end < s->cinfo.output_height) {
+    jpeg_skip_scanlines(&s->cinfo, s->cinfo.output_height - end);
+  }
+  jpeg_finish_decompress(&s->cinfo);
+  return true;
+}
+
 struct EncodeState {
   jpeg_compress_struct cinfo;
   ErrorManager err;
@@ -164,7 +186,15 @@ Result<Decoded> DecodeJPEG(std::string_view data, const DecodeOptions& options) 
   std::string refusal;
   Decoded out;
   bool ok = StartDecode(&s, data, options, &refusal);
-  if (ok && refusal.empty()) {
+  RowResampler* sink = nullptr;
+  if (ok && refusal.empty() && options.rows && s.orientation == 1 && !s.cmyk) {
+    sink = options.rows(int(s.cinfo.output_width), int(s.cinfo.output_height), s.full_width,
+                        s.full_height);
+  }
+  if (ok && refusal.empty() && sink) {
+    std::unique_ptr<uint8_t[]> row(new uint8_t[size_t(s.cinfo.output_width) * 4]);
+    ok = StreamRows(&s, sink, row.get());
+  } else if (ok && refusal.empty()) {
     out.image = Image(int(s.cinfo.output_width), int(s.cinfo.output_height));
     ok = ReadRows(&s, out.image.data(), out.image.stride());
   }

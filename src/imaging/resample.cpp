@@ -71,92 +71,82 @@ inline uint8_t Clamp8(float v) {
   return v <= 0.0f ? 0 : v >= 255.0f ? 255 : uint8_t(int(v + 0.5f));
 }
 
-// Filters source rows [y0, y1) along x into premultiplied pixels, out_width wide.
-void Horizontal(const Image& src, const Axis& ax, int y0, int y1, bool opaque, uint8_t* out,
-                size_t out_stride) {
-  const int n = int(ax.first.size());
-  const int lo = ax.first.empty() ? 0 : ax.first.front();
-  int hi = lo;
-  for (int i = 0; i < n; ++i) hi = std::max(hi, ax.first[size_t(i)] + ax.count[size_t(i)]);
-  std::vector<v4f> row(size_t(hi - lo));
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* s = src.row(y);
-    for (int x = lo; x < hi; ++x) {
-      const uint8_t* p = s + size_t(x) * 4;
-      const float a = p[3];
-      v4f v = {float(p[0]), float(p[1]), float(p[2]), a};
-      if (!opaque && p[3] != 255) {
-        const float k = a * (1.0f / 255.0f);
-        v = v4f{v[0] * k, v[1] * k, v[2] * k, a};
-      }
-      row[size_t(x - lo)] = v;
-    }
-    uint8_t* d = out + out_stride * size_t(y - y0);
-    for (int i = 0; i < n; ++i) {
-      const v4f* p = row.data() + (ax.first[size_t(i)] - lo);
-      v4f acc = {0, 0, 0, 0};
-      if (ax.copy) {
-        acc = p[0];
-      } else {
-        const float* w = ax.weights.data() + size_t(i) * size_t(ax.taps);
-        for (int k = 0, c = ax.count[size_t(i)]; k < c; ++k) acc += w[k] * p[k];
-      }
-      d[4 * i + 0] = Clamp8(acc[0]);
-      d[4 * i + 1] = Clamp8(acc[1]);
-      d[4 * i + 2] = Clamp8(acc[2]);
-      d[4 * i + 3] = Clamp8(acc[3]);
-    }
-  }
-}
-
 }  // namespace
 
-double Lanczos3(double x) {
-  if (x == 0.0) return 1.0;
-  if (x <= -3.0 || x >= 3.0) return 0.0;
-  const double px = M_PI * x;
-  return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+struct RowResampler::Axes {
+  Axis x, y;
+};
+
+RowResampler::RowResampler(const ResampleSpec& s, bool opaque)
+    : axes_(std::make_unique<Axes>()), opaque_(opaque), out_(s.out_width, s.out_height) {
+  if (out_.empty()) return;
+  axes_->x = MakeAxis(s.x0, s.x1, s.clip_x0, s.clip_x1, s.scaled_width, s.out_x, s.out_width);
+  axes_->y = MakeAxis(s.y0, s.y1, s.clip_y0, s.clip_y1, s.scaled_height, s.out_y, s.out_height);
+  const Axis& ax = axes_->x;
+  const Axis& ay = axes_->y;
+  y0_ = ay.first.front();
+  y1_ = y0_;
+  for (size_t i = 0; i < ay.first.size(); ++i) y1_ = std::max(y1_, ay.first[i] + ay.count[i]);
+  x0_ = ax.first.front();
+  x1_ = x0_;
+  for (size_t i = 0; i < ax.first.size(); ++i) x1_ = std::max(x1_, ax.first[i] + ax.count[i]);
+  tmp_.reset(new uint8_t[out_.stride() * size_t(y1_ - y0_)]);
+  row_.resize(size_t(x1_ - x0_));
 }
 
-Image Resample(const Image& src, const ResampleSpec& s) {
-  Image out(s.out_width, s.out_height);
-  if (out.empty() || src.empty()) return Image();
-  const Axis ax = MakeAxis(s.x0, s.x1, s.clip_x0, s.clip_x1, s.scaled_width, s.out_x, s.out_width);
-  const Axis ay =
-      MakeAxis(s.y0, s.y1, s.clip_y0, s.clip_y1, s.scaled_height, s.out_y, s.out_height);
-  if (ax.copy && ay.copy) {
-    for (int y = 0; y < out.height(); ++y) {
-      std::memcpy(out.row(y), src.row(ay.first[size_t(y)]) + size_t(ax.first[0]) * 4, out.stride());
-    }
-    return out;
-  }
-  const bool opaque = src.Opaque();
-  // Only the source rows the vertical pass reads are filtered horizontally.
-  const int y0 = ay.first.front();
-  int y1 = y0;
-  for (size_t i = 0; i < ay.first.size(); ++i) y1 = std::max(y1, ay.first[i] + ay.count[i]);
-  const size_t tmp_stride = out.stride();
-  std::unique_ptr<uint8_t[]> tmp(new uint8_t[tmp_stride * size_t(y1 - y0)]);
-  Horizontal(src, ax, y0, y1, opaque, tmp.get(), tmp_stride);
+RowResampler::~RowResampler() = default;
 
-  const size_t n = tmp_stride;
+void RowResampler::Row(int y, const uint8_t* src) {
+  if (y < y0_ || y >= y1_) return;
+  const Axis& ax = axes_->x;
+  for (int x = x0_; x < x1_; ++x) {
+    const uint8_t* p = src + size_t(x) * 4;
+    const float a = p[3];
+    v4f v = {float(p[0]), float(p[1]), float(p[2]), a};
+    if (!opaque_ && p[3] != 255) {
+      const float k = a * (1.0f / 255.0f);
+      v = v4f{v[0] * k, v[1] * k, v[2] * k, a};
+    }
+    row_[size_t(x - x0_)] = v;
+  }
+  uint8_t* d = tmp_.get() + out_.stride() * size_t(y - y0_);
+  for (int i = 0, n = out_.width(); i < n; ++i) {
+    const v4f* p = row_.data() + (ax.first[size_t(i)] - x0_);
+    v4f acc = {0, 0, 0, 0};
+    if (ax.copy) {
+      acc = p[0];
+    } else {
+      const float* w = ax.weights.data() + size_t(i) * size_t(ax.taps);
+      for (int k = 0, c = ax.count[size_t(i)]; k < c; ++k) acc += w[k] * p[k];
+    }
+    d[4 * i + 0] = Clamp8(acc[0]);
+    d[4 * i + 1] = Clamp8(acc[1]);
+    d[4 * i + 2] = Clamp8(acc[2]);
+    d[4 * i + 3] = Clamp8(acc[3]);
+  }
+}
+
+Image RowResampler::Finish() {
+  if (out_.empty()) return Image();
+  const Axis& ay = axes_->y;
+  const size_t n = out_.stride();
   std::vector<float> acc(n);
-  for (int y = 0; y < out.height(); ++y) {
-    const int first = ay.first[size_t(y)] - y0;
-    uint8_t* d = out.row(y);
+  for (int y = 0; y < out_.height(); ++y) {
+    const int first = ay.first[size_t(y)] - y0_;
+    uint8_t* d = out_.row(y);
     if (ay.copy) {
-      std::memcpy(d, tmp.get() + tmp_stride * size_t(first), n);
+      std::memcpy(d, tmp_.get() + n * size_t(first), n);
     } else {
       std::fill(acc.begin(), acc.end(), 0.0f);
       const float* w = ay.weights.data() + size_t(y) * size_t(ay.taps);
       for (int k = 0, c = ay.count[size_t(y)]; k < c; ++k) {
-        const uint8_t* r = tmp.get() + tmp_stride * size_t(first + k);
+        const uint8_t* r = tmp_.get() + n * size_t(first + k);
         const float wk = w[k];
         for (size_t i = 0; i < n; ++i) acc[i] += wk * float(r[i]);
       }
       for (size_t i = 0; i < n; ++i) d[i] = Clamp8(acc[i]);
     }
-    if (!opaque) {
+    if (!opaque_) {
       for (size_t i = 0; i < n; i += 4) {
         const unsigned a = d[i + 3];
         if (a == 255) continue;
@@ -166,7 +156,32 @@ Image Resample(const Image& src, const ResampleSpec& s) {
       }
     }
   }
-  return out;
+  tmp_.reset();
+  return std::move(out_);
+}
+
+double Lanczos3(double x) {
+  if (x == 0.0) return 1.0;
+  if (x <= -3.0 || x >= 3.0) return 0.0;
+  const double px = M_PI * x;
+  return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+Image Resample(const Image& src, const ResampleSpec& s) {
+  if (src.empty() || s.out_width <= 0 || s.out_height <= 0) return Image();
+  const Axis ax = MakeAxis(s.x0, s.x1, s.clip_x0, s.clip_x1, s.scaled_width, s.out_x, s.out_width);
+  const Axis ay =
+      MakeAxis(s.y0, s.y1, s.clip_y0, s.clip_y1, s.scaled_height, s.out_y, s.out_height);
+  if (ax.copy && ay.copy) {
+    Image out(s.out_width, s.out_height);
+    for (int y = 0; y < out.height(); ++y) {
+      std::memcpy(out.row(y), src.row(ay.first[size_t(y)]) + size_t(ax.first[0]) * 4, out.stride());
+    }
+    return out;
+  }
+  RowResampler r(s, src.Opaque());
+  for (int y = r.first_row(); y < r.end_row(); ++y) r.Row(y, src.row(y));
+  return r.Finish();
 }
 
 }  // namespace imaging

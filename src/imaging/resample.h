@@ -1,6 +1,9 @@
 // Separable three-lobe Lanczos resampling with premultiplied alpha.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "imaging/image.h"
 
 namespace imaging {
@@ -17,6 +20,30 @@ struct ResampleSpec {
 
 // The kernel: sinc(x) * sinc(x / 3) for |x| < 3, else 0.
 double Lanczos3(double x);
+
+// The resampling fed one source row at a time, in order, so that a decoder can hand over
+// rows as it makes them: each row of [first_row, end_row) is filtered horizontally at once
+// (others are ignored); Finish makes the vertical pass. Only the rows the result needs are
+// ever held, already narrowed to the output width.
+class RowResampler {
+ public:
+  // `opaque`: every source pixel is fully opaque (skips the weighting by opacity).
+  RowResampler(const ResampleSpec& spec, bool opaque);
+  ~RowResampler();
+  int first_row() const { return y0_; }
+  int end_row() const { return y1_; }
+  void Row(int y, const uint8_t* rgba);
+  Image Finish();
+
+ private:
+  struct Axes;
+  std::unique_ptr<Axes> axes_;
+  bool opaque_;
+  Image out_;
+  int x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;
+  std::unique_ptr<uint8_t[]> tmp_;  // horizontally filtered rows y0_..y1_, premultiplied
+  std::vector<float __attribute__((vector_size(16)))> row_;
+};
 
 // Resamples horizontally first, then vertically; an axis whose box keeps its size at a
 // whole-pixel offset is copied, not filtered. Colours are weighted by their opacity.

@@ -161,20 +161,45 @@ int MaxShrink(const Plan& plan) {
   return f >= 8 ? 8 : f >= 4 ? 4 : f >= 2 ? 2 : 1;
 }
 
-Image Apply(const Image& src, const Plan& plan, int full_width, int full_height) {
-  if (plan.empty || src.empty()) return Image();
+ResampleSpec SpecFor(const Plan& plan, int width, int height, int full_width, int full_height) {
   ResampleSpec s = plan.spec;
-  if (src.width() != full_width || src.height() != full_height) {
-    // A reduction on load: pixel i of src stands for source pixels [i*d, (i+1)*d).
-    const double dx = double(full_width) / src.width();
-    const double dy = double(full_height) / src.height();
+  if (width != full_width || height != full_height) {
+    // A reduction on load: pixel i stands for source pixels [i*d, (i+1)*d).
+    const double dx = double(full_width) / width;
+    const double dy = double(full_height) / height;
     const int d = std::max(1, int(std::lround(std::min(dx, dy))));
     s.x0 /= d, s.x1 /= d, s.y0 /= d, s.y1 /= d;
     s.clip_x0 /= d, s.clip_y0 /= d;
-    s.clip_x1 = std::min(src.width(), (s.clip_x1 + d - 1) / d);
-    s.clip_y1 = std::min(src.height(), (s.clip_y1 + d - 1) / d);
+    s.clip_x1 = std::min(width, (s.clip_x1 + d - 1) / d);
+    s.clip_y1 = std::min(height, (s.clip_y1 + d - 1) / d);
   }
-  return Resample(src, s);
+  return s;
+}
+
+Image Apply(const Image& src, const Plan& plan, int full_width, int full_height) {
+  if (plan.empty || src.empty()) return Image();
+  return Resample(src, SpecFor(plan, src.width(), src.height(), full_width, full_height));
+}
+
+StreamedTransform::StreamedTransform(const Request& request) : request_(request) {}
+StreamedTransform::~StreamedTransform() = default;
+
+DecodeOptions StreamedTransform::Options() {
+  DecodeOptions o;
+  o.max_shrink = [this](int w, int h) { return MaxShrink(MakePlan(request_, w, h)); };
+  o.rows = [this](int w, int h, int full_w, int full_h) -> RowResampler* {
+    const Plan plan = MakePlan(request_, full_w, full_h);
+    if (plan.empty || !CheckSize(plan.spec.out_width, plan.spec.out_height)) return nullptr;
+    resampler_ = std::make_unique<RowResampler>(SpecFor(plan, w, h, full_w, full_h), true);
+    return resampler_.get();
+  };
+  return o;
+}
+
+Image StreamedTransform::Finish() {
+  Image out = resampler_->Finish();
+  resampler_.reset();
+  return out;
 }
 
 Image Transform(const Image& src, const Request& request) {

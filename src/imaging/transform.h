@@ -1,9 +1,11 @@
 // Bringing an image to a requested size: fit, fill (with an anchor) and resize.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "imaging/decode.h"
 #include "imaging/image.h"
 #include "imaging/resample.h"
 
@@ -54,6 +56,28 @@ int MaxShrink(const Plan& plan);
 // Carries out a plan made for a full_width x full_height source on `src`, which is that
 // source or a reduction of it by a power of two.
 Image Apply(const Image& src, const Plan& plan, int full_width, int full_height);
+
+// The resampling spec of a plan for a full_width x full_height source, carried out on a
+// width x height reduction of it.
+ResampleSpec SpecFor(const Plan& plan, int width, int height, int full_width, int full_height);
+
+// Decoding options that transform a JPEG while it is decoded: reduced on load where the
+// request allows, each row filtered as it arrives, so that the full image is never held.
+// After a successful Decode with Options(), streamed() tells whether that happened (then the
+// Decoded image is empty and Finish gives the result); otherwise the Decoded image is the
+// whole source (other formats, turned JPEGs, degenerate or oversized results).
+class StreamedTransform {
+ public:
+  explicit StreamedTransform(const Request& request);
+  ~StreamedTransform();
+  DecodeOptions Options();
+  bool streamed() const { return resampler_ != nullptr; }
+  Image Finish();
+
+ private:
+  Request request_;
+  std::unique_ptr<RowResampler> resampler_;
+};
 
 // MakePlan and Apply in one.
 Image Transform(const Image& src, const Request& request);

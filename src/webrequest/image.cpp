@@ -32,7 +32,7 @@ helper::Result<ImagePtr> Download(const std::string& url) {
   if (!r.BodyError.empty()) {
     return helper::Fail("could read body from url '" + url + "': " + r.BodyError);
   }
-  auto decoded = imaging::Decode(r.Body, {.orient = false, .max_shrink = {}});
+  auto decoded = imaging::Decode(r.Body, {.orient = false, .max_shrink = {}, .rows = {}});
   if (!decoded) {
     return helper::Fail("could read body from url '" + url + "': " + decoded.error().message);
   }

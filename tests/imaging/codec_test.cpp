@@ -87,7 +87,8 @@ TEST(Decode, ExifOrientationsTurnTheImageUpright) {
     }
   }
   // Remote images are not turned.
-  auto plain = Decode(JpegWithOrientation(stored, 6, false), {.orient = false, .max_shrink = {}});
+  auto plain = Decode(JpegWithOrientation(stored, 6, false),
+                      {.orient = false, .max_shrink = {}, .rows = {}});
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain.value().image.width(), 48);
 }
@@ -98,10 +99,12 @@ TEST(Decode, ShrinkOnLoadReducesJpegByThePermittedDivisor) {
   });
   const std::string jpeg = EncodeJPEG(src, 90).value();
   int asked_w = 0;
-  auto d = Decode(jpeg, {.max_shrink = [&](int w, int) {
-                    asked_w = w;
-                    return 4;
-                  }});
+  DecodeOptions options;
+  options.max_shrink = [&](int w, int) {
+    asked_w = w;
+    return 4;
+  };
+  auto d = Decode(jpeg, options);
   ASSERT_TRUE(d);
   EXPECT_EQ(asked_w, 640);
   EXPECT_EQ(d.value().image.width(), 160);

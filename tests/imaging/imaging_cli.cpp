@@ -27,16 +27,18 @@ int main(int argc, char** argv) {
   req.height = std::stoi(argv[5]);
   req.anchor = imaging::ParseAnchor(argc > 6 ? argv[6] : "").value_or(imaging::Anchor::kCenter);
   const int quality = argc > 7 ? std::stoi(argv[7]) : 75;
-  auto decoded = imaging::Decode(data, {.orient = true, .max_shrink = [&](int w, int h) {
-                                          return imaging::MaxShrink(imaging::MakePlan(req, w, h));
-                                        }});
+  imaging::StreamedTransform streamed(req);
+  auto decoded = imaging::Decode(data, streamed.Options());
   if (!decoded) {
     std::cerr << decoded.error().message << "\n";
     return 1;
   }
   const imaging::Decoded& d = decoded.value();
-  const imaging::Image out = imaging::Apply(
-      d.image, imaging::MakePlan(req, d.full_width, d.full_height), d.full_width, d.full_height);
+  const imaging::Image out =
+      streamed.streamed()
+          ? streamed.Finish()
+          : imaging::Apply(d.image, imaging::MakePlan(req, d.full_width, d.full_height),
+                           d.full_width, d.full_height);
   const std::string ext = out_path.substr(out_path.rfind('.') + 1);
   const imaging::Format format = ext == "png"    ? imaging::Format::kPNG
                                  : ext == "gif"  ? imaging::Format::kGIF
