@@ -34,7 +34,7 @@ tmpl::Result<std::string> renderTemplate(const std::string& name, tree::TreeNode
   const std::string file = templateDir + "/" + name;
   auto it = templateCache.find(file);
   if (it == templateCache.end()) {
-    auto parsed = tmpl::ParseFile(file);
+    auto parsed = tmpl::ParseFile(file, templateDir);
     if (!parsed) ParseFailure(file, parsed.error().message);
     it = templateCache.emplace(file, std::move(parsed).value()).first;
   }

@@ -91,8 +91,10 @@ Result<NodePtr> ParseExtends(Parser& p, TagCall& tag) {
     p.tpl().dynamic_parent_loc = at;
     return NodePtr();
   }
-  std::string path = ResolveName(p.tpl().dir, name.str);
   Loc at = c.LocOf(name);
+  auto resolved = p.set().Resolve(p.tpl().dir, name.str, at);
+  if (!resolved) return resolved.error();
+  const std::string& path = resolved.value();
   c.Next();
   if (Status s = c.ExpectEnd("'extends' tag"); !s) return s.error();
   auto parent = p.set().Load(path, at);
@@ -128,7 +130,9 @@ struct IncludeNode : Node {
         return st.Fail(loc,
                        "'include' expects a template name, got " + std::string(KindName(*name)));
       }
-      std::string path = ResolveName(dir, name->AsString());
+      auto resolved = set->Resolve(dir, name->AsString(), loc);
+      if (!resolved) return st.Fail(resolved.error());
+      const std::string& path = resolved.value();
       std::error_code ec;
       if (if_exists && !std::filesystem::exists(path, ec)) return true;
       auto loaded = set->Load(path, loc);
@@ -189,7 +193,9 @@ Result<NodePtr> ParseInclude(Parser& p, TagCall& tag) {
     }
   }
   if (!node->dynamic_name) {
-    std::string path = ResolveName(p.tpl().dir, literal);
+    auto resolved = p.set().Resolve(p.tpl().dir, literal, name_loc);
+    if (!resolved) return resolved.error();
+    const std::string& path = resolved.value();
     std::error_code ec;
     if (node->if_exists && !std::filesystem::exists(path, ec)) return NodePtr(std::move(node));
     auto t = p.set().Load(path, name_loc);

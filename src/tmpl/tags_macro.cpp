@@ -23,15 +23,17 @@ struct MacroNode : Node {
       return Error{sender, "macro calls nest too deeply (more than " +
                                std::to_string(kMaxRenderDepth) + ")"};
     }
+    // The call counts from here on: a default argument may call a macro itself.
+    ++st.depth;
     std::vector<Value> values(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
       if (i < args.size()) {
         values[i] = args[i];
       } else if (params[i].second && !EvalOwned(*params[i].second, st, values[i])) {
+        --st.depth;
         return st.error();
       }
     }
-    ++st.depth;
     st.PushFrame();
     RenderState::Isolation saved = st.Isolate(true);
     std::shared_ptr<LoopRecord> saved_loop = std::move(st.loop);

@@ -60,9 +60,45 @@ const std::string& Template::name() const {
   return impl_->name;
 }
 
-std::string ResolveName(const std::string& dir, std::string_view name) {
-  if (name.starts_with('/') || dir.empty()) return std::string(name);
-  return dir + "/" + std::string(name);
+namespace {
+
+// The path made absolute against the working directory and cleaned lexically (links are
+// not followed, as in a name's own text).
+std::string AbsoluteClean(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  if (ec) abs = path;
+  std::string clean = abs.lexically_normal().string();
+  if (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  return clean;
+}
+
+bool Inside(const std::string& root, const std::string& clean_path) {
+  if (root == "/") return true;
+  return clean_path.size() > root.size() && clean_path.starts_with(root) &&
+         clean_path[root.size()] == '/';
+}
+
+Error OutsideRoot(std::string_view name, const Loc& from) {
+  return LocatedError(
+      kSenderLoader, from,
+      "template name '" + std::string(name) + "' points outside the templates directory");
+}
+
+}  // namespace
+
+TemplateSet::TemplateSet(std::string root) : root_(root.empty() ? root : AbsoluteClean(root)) {}
+
+Result<std::string> TemplateSet::Resolve(const std::string& dir, std::string_view name,
+                                         const Loc& from) const {
+  std::string path =
+      name.starts_with('/') || dir.empty() ? std::string(name) : dir + "/" + std::string(name);
+  if (!Contains(path)) return OutsideRoot(name, from);
+  return path;
+}
+
+bool TemplateSet::Contains(const std::string& path) const {
+  return root_.empty() || Inside(root_, AbsoluteClean(path));
 }
 
 Result<const Template*> TemplateSet::Load(const std::string& path, const Loc& from) {
@@ -83,9 +119,10 @@ Result<const Template*> TemplateSet::Load(const std::string& path, const Loc& fr
   return Parse(std::move(key), path, DirOf(path), std::move(source));
 }
 
-Result<const Template*> TemplateSet::AddString(std::string_view text, std::string name) {
+Result<const Template*> TemplateSet::AddString(std::string_view text, std::string name,
+                                               std::string dir) {
   std::string key = "\x01" + std::to_string(templates_.size()) + ":" + name;
-  return Parse(std::move(key), std::move(name), "", std::string(text));
+  return Parse(std::move(key), std::move(name), std::move(dir), std::string(text));
 }
 
 bool TemplateSet::InProgress(const Template* t) const {
@@ -159,7 +196,9 @@ Result<const TemplateImpl*> LoadDynamicParent(const TemplateImpl& t,
     return LocatedError(kSenderExecution, at,
                         "'extends' expects a template name, got " + std::string(KindName(*name)));
   }
-  const std::string path = ResolveName(t.dir, name->AsString());
+  auto resolved = t.set->Resolve(t.dir, name->AsString(), at);
+  if (!resolved) return resolved.error();
+  const std::string& path = resolved.value();
   auto parent = t.set->Load(path, at);
   if (!parent) return parent.error();
   const TemplateImpl* p = &parent.value()->impl();
@@ -212,8 +251,14 @@ bool RenderTemplate(const TemplateImpl& t, RenderState& st, std::string& out) {
   return ok;
 }
 
-Result<TemplatePtr> ParseFile(const std::string& path) {
-  auto set = std::make_shared<TemplateSet>();
+Result<TemplatePtr> ParseFile(const std::string& path, const std::string& root) {
+  auto set = std::make_shared<TemplateSet>(root);
+  if (!set->Contains(path)) {
+    // The name as the caller wrote it below the root.
+    std::string_view name = path;
+    if (name.starts_with(root + "/")) name.remove_prefix(root.size() + 1);
+    return OutsideRoot(name, Loc{&path, 0, 0, {}});
+  }
   auto t = set->Load(path, Loc{});
   if (!t) {
     const Error& e = t.error();
@@ -223,9 +268,9 @@ Result<TemplatePtr> ParseFile(const std::string& path) {
   return TemplatePtr(set, t.value());
 }
 
-Result<TemplatePtr> ParseString(std::string_view text, std::string name) {
-  auto set = std::make_shared<TemplateSet>();
-  auto t = set->AddString(text, std::move(name));
+Result<TemplatePtr> ParseString(std::string_view text, std::string name, const std::string& root) {
+  auto set = std::make_shared<TemplateSet>(root);
+  auto t = set->AddString(text, std::move(name), root);
   if (!t) return t.error();
   return TemplatePtr(set, t.value());
 }

@@ -38,12 +38,16 @@ class Template {
 using TemplatePtr = std::shared_ptr<const Template>;
 
 // Parses a template file. Names in extends, include and import resolve against the
-// directory of the template that holds them; absolute names stay absolute.
-Result<TemplatePtr> ParseFile(const std::string& path);
+// directory of the template that holds them; absolute names stay absolute. With a `root`
+// directory, the file and every template it names (also names computed when it renders)
+// must clean to paths inside the root: any other name is a template error that names it.
+Result<TemplatePtr> ParseFile(const std::string& path, const std::string& root = {});
 
 // Parses a template text; `name` stands for the file in errors. Relative names in
-// extends, include and import count from the working directory.
-Result<TemplatePtr> ParseString(std::string_view text, std::string name);
+// extends, include and import count from `root`, or from the working directory without
+// one; with a root, names that clean to paths outside it are errors, as for ParseFile.
+Result<TemplatePtr> ParseString(std::string_view text, std::string name,
+                                const std::string& root = {});
 
 // Executes a template with a context whose names must be identifiers (ASCII letters,
 // digits, '_'). The context is read in place, never copied.

@@ -44,11 +44,20 @@ struct TemplateImpl {
 // The set owns them; every template handed out keeps its set alive.
 class TemplateSet {
  public:
+  // With a root, every template of the set must lie inside that directory.
+  explicit TemplateSet(std::string root = {});
+  // The path of `name`, written in a template whose directory is `dir`: joined to the
+  // directory (an absolute name stays absolute) and, when the set has a root, refused
+  // unless it cleans to a path inside the root, as a template error at `from`.
+  Result<std::string> Resolve(const std::string& dir, std::string_view name, const Loc& from) const;
+  // Whether `path` cleans to a path inside the root (always, without a root).
+  bool Contains(const std::string& path) const;
   // Loads and parses a file once; later calls answer the same template. A file that is
   // still being parsed (a template including itself) is answered as it is.
   Result<const Template*> Load(const std::string& path, const Loc& from);
-  // Parses a text under `name`, resolving against the working directory.
-  Result<const Template*> AddString(std::string_view text, std::string name);
+  // Parses a text under `name`; its names resolve against `dir` ("" for the working
+  // directory).
+  Result<const Template*> AddString(std::string_view text, std::string name, std::string dir);
   bool InProgress(const Template* t) const;
   // Tags open across the chain of templates being parsed (each include or extends parses
   // inside a tag), bounded so that the parser's recursion stays within the stack.
@@ -58,13 +67,11 @@ class TemplateSet {
   Result<const Template*> Parse(std::string key, std::string name, std::string dir,
                                 std::string source);
 
+  std::string root_;  // absolute and cleaned; "" when templates may lie anywhere
   std::map<std::string, std::unique_ptr<Template>> templates_;
   std::vector<const Template*> parsing_;
   std::map<std::string, Error> failed_;
 };
-
-// Joins a name from a template against the template's directory ("" keeps it as it is).
-std::string ResolveName(const std::string& dir, std::string_view name);
 
 // Parses `impl.source` into `impl`; called by TemplateSet.
 Status ParseTemplate(TemplateImpl& impl, TemplateSet& set);

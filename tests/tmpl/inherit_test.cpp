@@ -2,6 +2,8 @@
 // a name held in a variable, recursion), import of macros, and how the names resolve.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine_test_util.h"
 
 namespace tmpl::testing {
@@ -123,6 +125,64 @@ TEST(Inherit, FailuresNameTheInnermostFile) {
   EXPECT_EQ(RenderFile(Fixture("nope.html")),
             "ERROR: [Error (where: loader)] cannot read template '" + Fixture("nope.html") +
                 "': No such file or directory");
+}
+
+TEST(Inherit, NamesStayInsideTheRoot) {
+  // The fixtures folder is the root; names that clean to paths inside it load, any other
+  // is a loader error naming the template and the name, also when computed at render time.
+  const std::string root = Fixture("");
+  const std::string outside = "] template name '";
+  struct Case {
+    std::string text;
+    std::string want;  // the output, or the end of the error after the location
+  };
+  const std::vector<Case> cases = {
+      {"{% include \"partials/../partials/note.html\" %}", "*Ann*"},
+      {"{% include \"../fixtures/partials/note.html\" %}", "*Ann*"},
+      {"{% include \"/etc/passwd\" %}",
+       outside + "/etc/passwd' points outside the templates directory"},
+      {"{% include \"../../../../../../../../etc/passwd\" %}",
+       outside + "../../../../../../../../etc/passwd' points outside the templates directory"},
+      {"{% include \"partials/../../inherit_test.cpp\" if_exists %}",
+       outside + "partials/../../inherit_test.cpp' points outside the templates directory"},
+      {"{% extends \"/etc/hostname\" %}",
+       outside + "/etc/hostname' points outside the templates directory"},
+      {"{% import \"../engine_test_util.h\" x %}",
+       outside + "../engine_test_util.h' points outside the templates directory"},
+      {"{% include inc %}", outside + "/etc/passwd' points outside the templates directory"},
+      {"{% extends inc %}", outside + "/etc/passwd' points outside the templates directory"},
+  };
+  Map ctx = Context();
+  ctx["inc"] = Value("/etc/passwd");
+  for (const Case& c : cases) {
+    auto t = ParseString(c.text, "page.html", root);
+    std::string got;
+    if (!t) {
+      got = t.error().message;
+    } else {
+      auto out = Execute(*t.value(), ctx);
+      got = out ? out.value() : out.error().message;
+    }
+    if (c.want.starts_with(outside)) {
+      EXPECT_TRUE(got.starts_with("[Error (where: loader) in page.html | Line 1 Col ")) << got;
+      EXPECT_TRUE(got.ends_with(c.want)) << c.text << " gave " << got;
+    } else {
+      EXPECT_EQ(got, c.want) << c.text;
+    }
+  }
+  // The template itself, as a page names it, and a file whose includes leave the root.
+  auto passwd = ParseFile(root + "/../../../../../../../etc/passwd", root);
+  ASSERT_FALSE(passwd);
+  EXPECT_EQ(passwd.error().message, "[Error (where: loader) in " + root +
+                                        "/../../../../../../../etc/passwd] template name "
+                                        "'../../../../../../../etc/passwd' points outside the "
+                                        "templates directory");
+  auto ok = ParseFile(Fixture("child.html"), Fixture("partials"));
+  ASSERT_FALSE(ok);
+  EXPECT_NE(ok.error().message.find("template name '" + Fixture("child.html") + "' points"),
+            std::string::npos)
+      << ok.error().message;
+  EXPECT_EQ(RenderFile(Fixture("child.html"), Context()).substr(0, 20), "<title>Site - Child<");
 }
 
 }  // namespace
