@@ -119,8 +119,10 @@ Result<NodePtr> ParseImport(Parser& p, TagCall& tag) {
   const Tok& file = c.Peek();
   if (file.kind != TokKind::kString)
     return c.ErrorAt(file, "'import' expects a quoted template name");
-  std::string path = ResolveName(p.tpl().dir, file.str);
   Loc at = c.LocOf(file);
+  auto resolved = p.set().Resolve(p.tpl().dir, file.str, at);
+  if (!resolved) return resolved.error();
+  const std::string& path = resolved.value();
   c.Next();
   auto loaded = p.set().Load(path, at);
   if (!loaded) return loaded.error();

@@ -205,6 +205,10 @@ TEST(Tags, Macros) {
       {"{% macro loop() %}{{ loop() }}{% endmacro %}{{ loop() }}",
        "ERROR: [Error (where: macro:loop) in test.html | Line 1 Col 22 near 'loop'] macro calls "
        "nest too deeply (more than 64)"},
+      // A default that calls the macro counts as a nested call.
+      {"{% macro m(a=m()) %}{% endmacro %}{{ m() }}",
+       "ERROR: [Error (where: macro:m) in test.html | Line 1 Col 14 near 'm'] macro calls nest too "
+       "deeply (more than 64)"},
   });
 }
 
