@@ -33,6 +33,14 @@ bool IgnoredForNav(const tree::TreeNode& sub) {
   return true;
 }
 
+// Whether the page at `active_nav` lies at or below the entry at `el_path`: the paths are
+// equal, or the page's path continues the entry's with "/" (blog is not on the way to
+// blogroll).
+bool OnTheWay(std::string_view active_nav, std::string_view el_path) {
+  return active_nav.starts_with(el_path) &&
+         (active_nav.size() == el_path.size() || active_nav[el_path.size()] == '/');
+}
+
 struct Builder {
   std::vector<NavElementPtr>& active;
   const std::string& active_nav;
@@ -49,7 +57,7 @@ struct Builder {
       if (el_path.starts_with(out_prefix)) el_path.erase(0, out_prefix.size());
 
       auto el = std::make_shared<NavElement>();
-      el->Active = active_nav.starts_with(el_path);
+      el->Active = OnTheWay(active_nav, el_path);
       el->Data = sub.Config.Data ? Value(sub.Config.Data) : Value();
       el->ColMap = sub.ColMap ? Value(sub.ColMap) : Value();
       el->This = config::ToValue(sub.Config.This);
