@@ -3,17 +3,18 @@ engine (conformance_test.cpp). Names are "group/what"; data is JSON-compatible.
 
 A case lists `ours` and `why` (a key of REASONS) where we differ on purpose, `ours_error`
 where we fail on purpose, `sender` to check which filter an expected error names, `files`
-for templates it includes or extends, and `dates=True` to hand Django the ISO 8601 texts
-of its data as date and time objects (our engine reads the texts).
+for templates it includes or extends, `dates=True` to hand Django the ISO 8601 texts
+of its data as date and time objects (our engine reads the texts), and `django_outputs`
+where Django's output depends on the patch level of Python: every output seen, ours first.
 """
 
 
 class C:
     def __init__(self, name, template, data=None, files=None, ours=None, why=None,
-                 ours_error=None, sender=None, dates=False):
+                 ours_error=None, sender=None, dates=False, django_outputs=None):
         self.name, self.template, self.data, self.files = name, template, data, files
         self.ours, self.why, self.ours_error, self.sender = ours, why, ours_error, sender
-        self.dates = dates
+        self.dates, self.django_outputs = dates, django_outputs
 
 
 REASONS = {
@@ -21,8 +22,8 @@ REASONS = {
         'null (JSON null, a missing value) is empty text to us: the engine prints nothing for '
         'it and text filters see "". Django prints None as "None".',
     'doubles':
-        'Numbers from JSON are doubles to us, and integral doubles print without a fraction '
-        '("2", not "2.0"); Django keeps JSON integers and floats apart.',
+        'Integral doubles (all numbers of JSON documents fetched by the program, 2.0 in any '
+        'data) print without a fraction: "2", where Django prints the float 2.0 as "2.0".',
     'extension':
         'Our own extensions of the language or filters (conversions float and integer, '
         'dates from ISO 8601 text and Unix times, expressions, set, macro, capitalised forloop '
@@ -381,7 +382,11 @@ CASES = [
     C('striptags/comparison', '{{ s|striptags }}', d(s='1 < 2 and 3 > 2')),
     C('striptags/attributes', '{{ s|striptags }}', d(s='<a href="x>y" title=\'q\' data-x=1 disabled>link</a>')),
     C('striptags/bad-tag', '{{ s|striptags }}', d(s='<a<b>x</a> <1>y</1> <a/b>z')),
-    C('striptags/unclosed-script', '[{{ s|striptags }}]', d(s='<script>never closed')),
+    # Python 3.11.2-6+deb12u9's html.parser gives the text of a script left open at the end
+    # of the input; earlier patch levels drop it, as our striptags does: it follows the
+    # earlier parser throughout, and mixing in one rule of the later one would match neither.
+    C('striptags/unclosed-script', '[{{ s|striptags }}]', d(s='<script>never closed'),
+      django_outputs=['[]', '[never closed]']),
     C('striptags/end-tags', '{{ s|striptags }}', d(s='a</>b</ x>c</3>d</a b="c">e')),
     C('striptags/broken-declaration', '{{ s|striptags }}', d(s='a<![if x]>b<![endif]>c'), sender='filter:striptags'),
     C('striptags/safe', '{{ s|safe|striptags }}', d(s='<b>a &amp; b</b>')),

@@ -2,9 +2,9 @@
 //
 //   tmpl_conformance <folder of cases.json> <scratch folder for templates>
 //
-// Each case renders its template with its data (JSON numbers become doubles, as in the
-// program) and must give the expected output, or an error when one is expected (naming
-// the filter when the case says which). Cases in known_failures.txt are faults of the
+// Each case renders its template with its data (converted as json_value.h says) and must
+// give the expected output, or an error when one is expected (naming the filter when the
+// case says which). Cases in known_failures.txt are faults of the
 // engine still open: they are reported but do not fail the run.
 #include <simdjson.h>
 
@@ -16,40 +16,12 @@
 #include <sstream>
 #include <string>
 
+#include "json_value.h"
 #include "tmpl/template.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-tmpl::Value ToValue(simdjson::dom::element e) {
-  using simdjson::dom::element_type;
-  switch (e.type()) {
-    case element_type::ARRAY: {
-      tmpl::List list;
-      for (simdjson::dom::element item : e.get_array()) list.push_back(ToValue(item));
-      return tmpl::Value(std::move(list));
-    }
-    case element_type::OBJECT: {
-      tmpl::Map map;
-      for (auto field : e.get_object()) map[std::string(field.key)] = ToValue(field.value);
-      return tmpl::Value(std::move(map));
-    }
-    case element_type::INT64:
-      return tmpl::Value(static_cast<double>(int64_t(e)));
-    case element_type::UINT64:
-      return tmpl::Value(static_cast<double>(uint64_t(e)));
-    case element_type::DOUBLE:
-      return tmpl::Value(double(e));
-    case element_type::STRING:
-      return tmpl::Value(std::string(std::string_view(e)));
-    case element_type::BOOL:
-      return tmpl::Value(bool(e));
-    case element_type::NULL_VALUE:
-      return tmpl::Value();
-  }
-  return tmpl::Value();
-}
 
 // Names listed in known_failures.txt ("name  # why"), with their reasons.
 std::map<std::string, std::string> KnownFailures(const fs::path& file) {
@@ -71,7 +43,8 @@ struct Outcome {
 
 Outcome Render(simdjson::dom::element c, const fs::path& scratch, int index) {
   tmpl::Map context;
-  for (auto field : c["data"].get_object()) context[std::string(field.key)] = ToValue(field.value);
+  for (auto field : c["data"].get_object())
+    context[std::string(field.key)] = tmpl::testing::FromJson(field.value);
   std::string_view text = c["template"].get_string().value();
   tmpl::Result<tmpl::TemplatePtr> parsed = tmpl::MakeError("", "");
   simdjson::dom::object files;

@@ -8,7 +8,10 @@ cases.py holds the table (template, data, files). For each case Django renders t
 template with the data; its output, with &#x27; written as &#39; (our escaping of the
 apostrophe), is the expectation. A case that lists our own output (`ours`) with a reason
 (`why`) is a deliberate difference: the table keeps Django's output beside ours, and
-differences.md lists it. A case where Django raises expects an error from us too.
+differences.md lists it. A case where Django raises expects an error from us too. A case that lists `django_outputs`
+renders differently under different patch levels of Python (a security update changed
+html.parser): Django must give one of the listed outputs, the table records all of them,
+and we are held to the first (or to `ours`).
 """
 import datetime
 import json
@@ -72,7 +75,15 @@ def expectations():
         row = {'name': case.name, 'template': case.template, 'data': case.data or {}}
         if case.files:
             row['files'] = case.files
-        if error is not None:
+        if case.django_outputs:
+            if error is not None or output not in case.django_outputs:
+                raise SystemExit('%s: Django gives %r, none of the django_outputs listed in '
+                                 'cases.py %r' % (case.name, output if error is None else error,
+                                                  case.django_outputs))
+            # The same row whichever patch level renders it.
+            row['django_outputs'] = case.django_outputs
+            output = case.django_outputs[0]
+        elif error is not None:
             row['django_error'] = error
         else:
             row['django'] = output
@@ -108,7 +119,32 @@ def differences_text(rows):
             lines.append('- `%s`: `%s` gives %s; Django gives %s' % (
                 r['name'], r['template'].replace('`', "'"), json.dumps(ours), json.dumps(django_side)))
         lines.append('')
+    varying = [r for r in rows if 'django_outputs' in r]
+    if varying:
+        lines += ['## Outputs that depend on the patch level of Python', '',
+                  'Django\'s output differs between patch levels of Python 3.11 (a security update',
+                  'changed html.parser); we keep the first output listed.', '']
+        for r in varying:
+            lines.append('- `%s`: `%s` gives %s; Django gives %s' % (
+                r['name'], r['template'].replace('`', "'"), json.dumps(r.get('expected')),
+                ' or '.join(json.dumps(o) for o in r['django_outputs'])))
+        lines.append('')
     return '\n'.join(lines)
+
+
+def changed_cases(path, rows):
+    """Names of the cases whose rows differ from the committed file, or None when the file
+    cannot be read as a table."""
+    try:
+        with open(path, encoding='utf-8') as f:
+            committed = {r['name']: r for r in json.load(f)}
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+    now = {r['name']: r for r in rows}
+    changed = ['changed: ' + n for n in now if n in committed and committed[n] != now[n]]
+    changed += ['new: ' + n for n in now if n not in committed]
+    changed += ['gone: ' + n for n in committed if n not in now]
+    return changed
 
 
 def main():
@@ -122,6 +158,9 @@ def main():
                  if not os.path.exists(p) or open(p, encoding='utf-8').read() != text]
         for p in stale:
             print('stale: %s (run generate.py)' % os.path.basename(p))
+            if p.endswith('.json'):
+                for line in changed_cases(p, rows) or ['(not a table of cases)']:
+                    print('  ' + line)
         sys.exit(1 if stale else 0)
     for p, text in paths.items():
         with open(p, 'w', encoding='utf-8') as f:

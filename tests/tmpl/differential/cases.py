@@ -1,8 +1,9 @@
 """Cases rendered by Django and by our engine, compared by run_differential.py.
 
 CASES: (name, template, context[, filters the case needs]). A context value {"__safe__": text}
-stands for a text marked safe. TEMPLATES are the files include and extends see. DIFFERENCES:
-where we deliberately render otherwise, both outputs are pinned.
+stands for a text marked safe. TEMPLATES are the files include and extends see. ERRORS: the
+cases where both fail, each with a fragment of Django's message and one of ours that say why.
+DIFFERENCES: where we deliberately render otherwise, both outputs are pinned.
 """
 
 S = {"__safe__": "<b>safe</b>"}
@@ -164,6 +165,17 @@ CASES = [
     ("extends not first", "{% if t %}{% endif %}{% extends 'base.html' %}", CTX),
     ("duplicate block", "{% block a %}{% endblock %}{% block a %}{% endblock %}", CTX),
 ]
+
+ERRORS = {
+    "for unpack error": ("Need 3 values to unpack in for loop; got 2", "need 3 values to unpack"),
+    "unclosed if": ("Unclosed tag on line 1: 'if'", "'if' tag is not closed"),
+    "unknown tag": ("Invalid block tag on line 1: 'frobnicate'", "unknown tag 'frobnicate'"),
+    "unknown filter": ("Invalid filter: 'frobnicate'", "filter 'frobnicate' does not exist"),
+    "stray endif": ("Invalid block tag on line 1: 'endif'", "unexpected 'endif' tag"),
+    "bad for": ("'for' statements should have at least four words", "'for' expects a name"),
+    "extends not first": ("must be the first tag in the template", "'extends' must be the first tag"),
+    "duplicate block": ("'block' tag with name 'a' appears more than once", "block 'a' appears more than once"),
+}
 
 DIFFERENCES = [
     # (name, template, context, Django's output, ours, why)

@@ -1,51 +1,19 @@
 // Renders a table of cases with our engine for run_differential.py.
 // Input (file named by argv[1]): {"filters": [names], "cases": [{"template", "context"}]}.
-// Output (stdout): {"filters": {name: registered}, "results": [{"ok": bool, "text": output or
-// error}]}. Relative names in include and extends count from the working directory.
+// Output (stdout): {"filters": {name: registered}, "results": [{"ok": bool, "phase": "parse"
+// or "render" (where it stopped), "text": output or error}]}. Relative names in include and extends
+// count from the working directory.
 #include <simdjson.h>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "json_value.h"
 #include "tmpl/filter.h"
 #include "tmpl/template.h"
 
 namespace {
-
-tmpl::Value FromJson(simdjson::dom::element e) {
-  switch (e.type()) {
-    case simdjson::dom::element_type::ARRAY: {
-      tmpl::List l;
-      for (simdjson::dom::element x : e.get_array()) l.push_back(FromJson(x));
-      return tmpl::Value(std::move(l));
-    }
-    case simdjson::dom::element_type::OBJECT: {
-      simdjson::dom::object o = e.get_object();
-      if (o.size() == 1) {
-        std::string_view safe;
-        if (o["__safe__"].get(safe) == simdjson::SUCCESS)
-          return tmpl::Value::Safe(std::string(safe));
-      }
-      tmpl::Map m;
-      for (auto field : o) m[std::string(field.key)] = FromJson(field.value);
-      return tmpl::Value(std::move(m));
-    }
-    case simdjson::dom::element_type::INT64:
-      return tmpl::Value(std::int64_t(e.get_int64()));
-    case simdjson::dom::element_type::UINT64:
-      return tmpl::Value(double(std::uint64_t(e.get_uint64())));
-    case simdjson::dom::element_type::DOUBLE:
-      return tmpl::Value(double(e.get_double()));
-    case simdjson::dom::element_type::STRING:
-      return tmpl::Value(std::string(std::string_view(e.get_string())));
-    case simdjson::dom::element_type::BOOL:
-      return tmpl::Value(bool(e.get_bool()));
-    case simdjson::dom::element_type::NULL_VALUE:
-      return tmpl::Value();
-  }
-  return tmpl::Value();
-}
 
 std::string Json(std::string_view s) {
   std::string out = "\"";
@@ -103,19 +71,21 @@ int main(int argc, char** argv) {
   first = true;
   for (simdjson::dom::element c : doc["cases"].get_array()) {
     std::string_view text = c["template"].get_string();
-    tmpl::Value ctx = FromJson(c["context"]);
+    tmpl::Value ctx = tmpl::testing::FromJson(c["context"]);
     bool ok = false;
     std::string result;
+    const char* phase = "parse";
     auto t = tmpl::ParseString(text, "case.html");
     if (!t) {
       result = t.error().message;
     } else {
+      phase = "render";
       auto r = tmpl::Execute(*t.value(), ctx.IsMap() ? ctx.AsMap() : tmpl::Map{});
       ok = r.ok();
       result = ok ? r.value() : r.error().message;
     }
     out += std::string(first ? "" : ", ") + "{\"ok\": " + (ok ? "true" : "false") +
-           ", \"text\": " + Json(result) + "}";
+           ", \"phase\": \"" + phase + "\", \"text\": " + Json(result) + "}";
     first = false;
   }
   out += "]}\n";

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Renders the cases of cases.py with Django and with our engine, and compares the outputs.
 
-Usage: run_differential.py DRIVER. Django's "&#x27;" (also upper-cased) counts as our "&#39;". Where both fail,
-the case agrees (messages differ). Cases needing filters that are not registered are skipped
-and listed. DIFFERENCES pin both outputs of our deliberate departures from Django.
+Usage: run_differential.py DRIVER. Django's "&#x27;" (also upper-cased) counts as our "&#39;".
+Where both fail, the case agrees only when it is listed in ERRORS and both fail for that
+reason: at the same step (parsing or rendering), each message holding its listed fragment.
+A case needing a filter that is not registered is a mismatch. DIFFERENCES pin both outputs
+of our deliberate departures from Django.
 Exit status: 0 agreement, 1 a mismatch, 77 Django is not installed.
 """
 import json
@@ -55,10 +57,14 @@ def for_django(v):
 
 
 def render_django(template, context):
+    """(ok, output or error, the step it stopped at: "parse" or "render")."""
+    phase = "parse"
     try:
-        return True, ENGINE.from_string(template).render(Context(for_django(sorted_keys(context))))
+        compiled = ENGINE.from_string(template)
+        phase = "render"
+        return True, compiled.render(Context(for_django(sorted_keys(context)))), phase
     except Exception as e:  # Django's failures are what we compare against
-        return False, "%s: %s" % (type(e).__name__, e)
+        return False, "%s: %s" % (type(e).__name__, e), phase
 
 
 def render_ours(driver, table, filters):
@@ -81,36 +87,48 @@ def main():
     ours = render_ours(driver, table, needs)
     registered = ours["filters"]
     results = ours["results"]
-    failures, agreed, skipped, missing = [], 0, [], set()
+    failures, agreed = [], 0
+    names = [c[0] for c in cases.CASES]
+    for name in cases.ERRORS:
+        if name not in names:
+            failures.append("ERRORS names an unknown case %r" % name)
 
     for case, mine in zip(cases.CASES, results):
         name, template, context = case[:3]
         absent = [f for f in (case[3] if len(case) > 3 else []) if not registered.get(f)]
         if absent:
-            skipped.append(name)
-            missing.update(absent)
+            failures.append("%s\n  filters not registered: %s" % (name, ", ".join(absent)))
             continue
-        ok, theirs = render_django(template, context)
+        ok, theirs, phase = render_django(template, context)
         if ok:
             theirs = theirs.replace("&#x27;", "&#39;").replace("&#X27;", "&#39;")
-        if ok == mine["ok"] and (not ok or theirs == mine["text"]):
+        if ok and mine["ok"]:
+            same = theirs == mine["text"]
+        elif not ok and not mine["ok"] and name in cases.ERRORS:
+            django_fragment, our_fragment = cases.ERRORS[name]
+            same = (phase == mine["phase"] and django_fragment in theirs
+                    and our_fragment in mine["text"])
+        else:
+            same = False
+        if same:
             agreed += 1
         else:
-            failures.append("%s\n  template: %r\n  django:   %s %r\n  ours:     %s %r" % (
-                name, template, "ok" if ok else "error", theirs, "ok" if mine["ok"] else "error", mine["text"]))
+            failures.append("%s\n  template: %r\n  django:   %s %r\n  ours:     %s %r%s" % (
+                name, template, "ok" if ok else "error at " + phase, theirs,
+                "ok" if mine["ok"] else "error at " + mine["phase"], mine["text"],
+                "\n  expected errors: %r" % (cases.ERRORS[name],) if name in cases.ERRORS else ""))
 
     for diff, mine in zip(cases.DIFFERENCES, results[len(cases.CASES):]):
         name, template, context, want_django, want_ours, why = diff
-        ok, theirs = render_django(template, context)
+        ok, theirs, _ = render_django(template, context)
         if theirs != want_django or mine["text"] != want_ours:
             failures.append("difference %r (%s)\n  django: %r (pinned %r)\n  ours:   %r (pinned %r)" % (
                 name, why, theirs, want_django, mine["text"], want_ours))
 
     for f in failures:
         print("MISMATCH " + f)
-    print("%d of %d cases agree with Django, %d deliberate differences pinned, %d skipped%s" % (
-        agreed, len(cases.CASES), len(cases.DIFFERENCES), len(skipped),
-        " (filters not registered: %s)" % ", ".join(sorted(missing)) if skipped else ""))
+    print("%d of %d cases agree with Django, %d deliberate differences pinned" % (
+        agreed, len(cases.CASES), len(cases.DIFFERENCES)))
     return 1 if failures else 0
 
 

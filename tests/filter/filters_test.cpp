@@ -1,0 +1,125 @@
+// The program's filters as templates use them: registered under their names, with their
+// parameters, escaping and errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/global_config.h"
+#include "filter/filters.h"
+#include "render/globals.h"
+#include "tmpl/template.h"
+
+namespace quorvel::filter {
+namespace {
+
+using tmpl::Value;
+
+// The output, or "ERROR: " and the engine's error text.
+std::string Render(const std::string& text, const tmpl::Map& context = {}) {
+  static std::once_flag once;
+  std::call_once(once, RegisterBuiltins);
+  auto t = tmpl::ParseString(text, "t.html");
+  if (!t) return "ERROR: " + t.error().message;
+  auto out = tmpl::Execute(*t.value(), context);
+  return out ? out.value() : "ERROR: " + out.error().message;
+}
+
+struct Case {
+  std::string tmpl;
+  std::string want;
+};
+
+void Check(const std::vector<Case>& cases, const tmpl::Map& context) {
+  for (const Case& c : cases) EXPECT_EQ(Render(c.tmpl, context), c.want) << c.tmpl;
+}
+
+TEST(JSONFilter, ParametersAndEscapes) {
+  tmpl::Map ctx;
+  ctx["m"] = Value(tmpl::Map{{"b", Value(tmpl::List{Value(1), Value(2.5)})}, {"a", Value("<&>")}});
+  ctx["l"] = Value(tmpl::List{Value(1), Value(true)});
+  ctx["sep"] = Value("\u2028\u2029");
+  const std::string pretty = "[\n    1,\n    true\n]";
+  Check(
+      {
+          // Keys sorted, markup characters escaped, the result not escaped a second time.
+          {"{{ m|json }}", R"({"a":"\u003c\u0026\u003e","b":[1,2.5]})"},
+          {"{{ sep|json }}", R"("\u2028\u2029")"},
+          {"{{ nothing|json }}", "null"},
+          {"{{ l|json:\"pretty\" }}", pretty},
+          {"{{ l|json:\"x,pretty\" }}", pretty},
+          // Only the exact word counts; others are ignored without an error.
+          {"{{ l|json:\"Pretty\" }}", "[1,true]"},
+          {"{{ l|json:\"x, pretty\" }}", "[1,true]"},
+          {"{{ l|json:\"\" }}", "[1,true]"},
+      },
+      ctx);
+}
+
+TEST(JSONFilter, ValuesWithoutJSON) {
+  tmpl::Map ctx;
+  ctx["fn"] =
+      Value(tmpl::Function([](std::span<const Value>) -> tmpl::Result<Value> { return Value(1); }));
+  ctx["nan"] = Value(std::nan(""));
+  for (const char* name : {"fn", "nan"}) {
+    std::string out = Render(std::string("{{ ") + name + "|json }}", ctx);
+    EXPECT_TRUE(out.starts_with("ERROR: [Error (where: filter:json) in t.html | Line 1 Col 4"))
+        << out;
+  }
+}
+
+TEST(MarkdownFilter, Parameters) {
+  tmpl::Map ctx;
+  ctx["md"] = Value("*x*");
+  const std::string plain = "<p><em>x</em></p>\n";
+  const std::string at =
+      "ERROR: [Error (where: filter:markdown) in t.html | Line 1 Col 4 near 'md'] ";
+  Check(
+      {
+          {"{{ md|markdown }}", plain},
+          {"{{ md|markdown:\"s=monokai\" }}", plain},
+          {"{{ md|markdown:\"s=a,s=b\" }}", plain},
+          {"{{ md|markdown:\"s=a=b\" }}", plain},
+          {"{{ md|markdown:\"style=monokai\" }}", at + "unknown parameter 'style='"},
+          {"{{ md|markdown:\"s\" }}", at + "invalid parameter: s"},
+          {"{{ md|markdown:\"s=\" }}", at + "need a syntax sheme name for parameter 's='"},
+          {"{{ md|markdown:\"s=monokai,\" }}", at + "invalid parameter: "},
+          {"{{ md|markdown:\"x,s=\" }}", at + "invalid parameter: x"},
+      },
+      ctx);
+  // With a style, code blocks are highlighted with inline styles.
+  ctx["md"] = Value("```cpp\nint x;\n```\n");
+  EXPECT_NE(Render("{{ md|markdown:\"s=monokai\" }}", ctx).find("style="), std::string::npos);
+  EXPECT_EQ(Render("{{ md|markdown }}", ctx).find("style="), std::string::npos);
+}
+
+TEST(RelativePathFilter, FromThePageDirectory) {
+  config::Config = {};
+  config::Config.Directories.Output = "out";
+  tree::TreeNode root, deep;
+  root.OutputPath = "out";
+  deep.OutputPath = "out/a/b";
+  const std::vector<Case> cases = {
+      {"{{ \"/img/x.png\"|relative_path }}", "../../img/x.png"},
+      {"{{ \"img//x.png\"|relative_path }}", "img/x.png"},
+      {"{{ \"<x>\"|relative_path }}", "&lt;x&gt;"},
+  };
+  render::CurrentTreeNode = &deep;
+  Check(cases, {});
+  render::CurrentTreeNode = &root;
+  EXPECT_EQ(Render("{{ \"/img/x.png\"|relative_path }}"), "/img/x.png");
+  render::CurrentTreeNode = nullptr;
+}
+
+TEST(DumpFilter, EscapedByTheEngine) {
+  tmpl::Map ctx;
+  ctx["l"] = Value(tmpl::List{Value("<a&b>"), Value(3)});
+  std::string out = Render("{{ l|dump }}", ctx);
+  EXPECT_NE(out.find("&quot;&lt;a&amp;b&gt;&quot;"), std::string::npos) << out;
+  EXPECT_NE(out.find("(len=2)"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace quorvel::filter
