@@ -55,27 +55,11 @@ bool IsDirectory(const std::string& path) {
 // shared list, map, record or function.
 bool SameValue(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
-  switch (a.kind()) {
-    case Value::Kind::kNull:
-      return true;
-    case Value::Kind::kBool:
-      return a.AsBool() == b.AsBool();
-    case Value::Kind::kInt:
-      return a.AsInt() == b.AsInt();
-    case Value::Kind::kDouble:
-      return a.AsDouble() == b.AsDouble();
-    case Value::Kind::kString:
-      return a.AsString() == b.AsString();
-    case Value::Kind::kList:
-      return a.list_ptr() == b.list_ptr();
-    case Value::Kind::kMap:
-      return a.map_ptr() == b.map_ptr();
-    case Value::Kind::kRecord:
-      return a.record_ptr() == b.record_ptr();
-    case Value::Kind::kFunction:
-      return &a.AsFunction() == &b.AsFunction();
-  }
-  return false;
+  if (a.IsList()) return a.list_ptr() == b.list_ptr();
+  if (a.IsMap()) return a.map_ptr() == b.map_ptr();
+  if (a.IsRecord()) return a.record_ptr() == b.record_ptr();
+  if (a.IsFunction()) return &a.AsFunction() == &b.AsFunction();
+  return a == b;
 }
 
 // The current template context as a shared value. A page calls its filters many times with

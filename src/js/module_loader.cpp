@@ -46,24 +46,32 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
   ThrowError(ctx, DUK_ERR_ERROR, std::string(prefix) + message);
 }
 
+void PushJson(duk_context* ctx, const std::string& path) {
+  std::string error;
+  std::optional<std::string> text = ReadFile(path, error);
+  if (!text) Throw(ctx, kRequirePrefix, error);
+  duk_push_lstring(ctx, text->data(), text->size());
+  auto decode = [](duk_context* c, void*) -> duk_ret_t {
+    duk_json_decode(c, -1);
+    return 1;
+  };
+  if (duk_safe_call(ctx, decode, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
+    Throw(ctx, kRequirePrefix, path + ": " + duk_safe_to_string(ctx, -1));
+  }
+}
+
 // The file that `require` of a directory loads: package.json "main", else ./index.js.
 std::string DirectoryEntry(duk_context* ctx, const std::string& dir) {
   std::string main = "./index.js";
   std::string package = dir + "/package.json";
   if (fs::is_regular_file(package)) {
-    std::string error;
-    std::optional<std::string> text = ReadFile(package, error);
-    if (!text) Throw(ctx, kRequirePrefix, error);
-    duk_push_lstring(ctx, text->data(), text->size());
-    auto decode = [](duk_context* c, void*) -> duk_ret_t {
-      duk_json_decode(c, -1);
-      return 1;
-    };
-    if (duk_safe_call(ctx, decode, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
-      Throw(ctx, kRequirePrefix, package + ": " + duk_safe_to_string(ctx, -1));
+    PushJson(ctx, package);
+    if (duk_is_object(ctx, -1)) {
+      duk_get_prop_string(ctx, -1, "main");
+    } else {
+      duk_push_undefined(ctx);
     }
-    if (duk_is_object(ctx, -1) && duk_get_prop_string(ctx, -1, "main") && duk_is_string(ctx, -1) &&
-        duk_get_length(ctx, -1) > 0) {
+    if (duk_is_string(ctx, -1) && duk_get_length(ctx, -1) > 0) {
       main = duk_get_string(ctx, -1);
       if (main.front() != '.') main = "./" + main;
     }
@@ -99,20 +107,6 @@ std::string Resolve(duk_context* ctx, const std::string& dir, const std::string&
     return AbsolutePath(candidate);
   }
   Throw(ctx, kRequirePrefix, "Module not found: " + id);
-}
-
-void PushJson(duk_context* ctx, const std::string& path) {
-  std::string error;
-  std::optional<std::string> text = ReadFile(path, error);
-  if (!text) Throw(ctx, kRequirePrefix, error);
-  duk_push_lstring(ctx, text->data(), text->size());
-  auto decode = [](duk_context* c, void*) -> duk_ret_t {
-    duk_json_decode(c, -1);
-    return 1;
-  };
-  if (duk_safe_call(ctx, decode, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
-    Throw(ctx, kRequirePrefix, path + ": " + duk_safe_to_string(ctx, -1));
-  }
 }
 
 void PushModuleFrom(duk_context* ctx, const std::string& path, std::string_view prefix);

@@ -222,7 +222,7 @@ TEST(ModuleLoaderTest, ResolvesLoadsAndCachesModules) {
             "module.exports = function() {\n"
             "  return [util.twice(2), util === again, loads, data.list[1], require('pkg').name,\n"
             "          require('plain'), require('bare').n, require('json-main').v,\n"
-            "          util.dir === __dirname + '/lib', this === undefined];\n"
+            "          util.dir === __dirname + '/lib', this === undefined, require('odd')];\n"
             "};");
   dir.Write("lib/util.js",
             "loads = (typeof loads === 'number' ? loads : 0) + 1;\n"
@@ -236,6 +236,8 @@ TEST(ModuleLoaderTest, ResolvesLoadsAndCachesModules) {
   dir.Write("node_modules/bare/index.js", "exports.n = 7;");
   dir.Write("node_modules/json-main/package.json", "{\"main\": \"./v.json\"}");
   dir.Write("node_modules/json-main/v.json", "{\"v\": true}");
+  dir.Write("node_modules/odd/package.json", "[\"main\"]");
+  dir.Write("node_modules/odd/index.js", "return 'odd';");
   auto js = Make();
   auto loaded = js->Load(dir.path + "/main.js");
   ASSERT_TRUE(loaded.ok()) << loaded.error().message;
@@ -244,7 +246,7 @@ TEST(ModuleLoaderTest, ResolvesLoadsAndCachesModules) {
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(result.value(),
             Value(List{Value(4), Value(true), Value(1), Value("two"), Value("pkg"), Value("plain"),
-                       Value(7), Value(true), Value(true), Value(false)}));
+                       Value(7), Value(true), Value(true), Value(false), Value("odd")}));
 }
 
 TEST(ModuleLoaderTest, FailuresNameTheCause) {
