@@ -18,7 +18,7 @@ packages=(
 
 # Peers the benchmarks in bench/ compare against: only with --bench.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(hugo cmark-gfm hyperfine time)
+  packages+=(hugo cmark-gfm hyperfine time libvips-tools)
 fi
 
 sudo_cmd=()

@@ -8,7 +8,7 @@ Result<Decoded> Decode(std::string_view data, const DecodeOptions& options) {
   Result<Image> image = Fail("image: unknown format");
   switch (format) {
     case Format::kPNG:
-      image = DecodePNG(data);
+      image = DecodePNG(data, options);
       break;
     case Format::kGIF:
       image = DecodeGIF(data);

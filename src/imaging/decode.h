@@ -15,11 +15,12 @@ struct DecodeOptions {
   // Shrink-on-load: asked with the upright size of the full image, answers the largest
   // divisor (1, 2, 4 or 8) by which the decoder may reduce it. Only JPEG decoding reduces.
   std::function<int(int width, int height)> max_shrink;
-  // Row streaming, for JPEGs that need no turning: asked with the decoded size and the full
-  // upright size before any pixel is decoded; a resampler it answers is fed the rows it
-  // wants instead of an image being filled (the Decoded image then stays empty). nullptr
-  // asks for the whole image.
-  std::function<RowResampler*(int width, int height, int full_width, int full_height)> rows;
+  // Row streaming, for JPEGs that need no turning and non-interlaced PNGs: asked with the
+  // decoded size, the full upright size and whether every pixel is opaque before any pixel
+  // is decoded; a resampler it answers is fed the rows instead of an image being filled
+  // (the Decoded image then stays empty). nullptr asks for the whole image.
+  std::function<RowResampler*(int width, int height, int full_width, int full_height, bool opaque)>
+      rows;
 };
 
 struct Decoded {
@@ -35,7 +36,7 @@ Result<Decoded> Decode(std::string_view data, const DecodeOptions& options = {})
 
 // The individual decoders; `data` is known to carry their signature.
 Result<Decoded> DecodeJPEG(std::string_view data, const DecodeOptions& options);
-Result<Image> DecodePNG(std::string_view data);
+Result<Image> DecodePNG(std::string_view data, const DecodeOptions& options = {});
 Result<Image> DecodeGIF(std::string_view data);
 Result<Image> DecodeBMP(std::string_view data);
 Result<Image> DecodeTIFF(std::string_view data);

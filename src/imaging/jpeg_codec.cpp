@@ -189,7 +189,7 @@ Result<Decoded> DecodeJPEG(std::string_view data, const DecodeOptions& options) 
   RowResampler* sink = nullptr;
   if (ok && refusal.empty() && options.rows && s.orientation == 1 && !s.cmyk) {
     sink = options.rows(int(s.cinfo.output_width), int(s.cinfo.output_height), s.full_width,
-                        s.full_height);
+                        s.full_height, true);
   }
   if (ok && refusal.empty() && sink) {
     std::unique_ptr<uint8_t[]> row(new uint8_t[size_t(s.cinfo.output_width) * 4]);

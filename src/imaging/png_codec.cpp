@@ -2,6 +2,7 @@
 // longjmps back to the function that called setjmp; only plain C objects live there.
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <png.h>
@@ -42,7 +43,7 @@ void WriteData(png_structp png, png_bytep src, size_t n) {
 // Reads the header and sets the transformations to 8-bit RGBA. Answers false on a libpng
 // error; leaves width and height 0 for a size that must not be allocated.
 bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height,
-                int* passes) {
+                int* passes, bool* opaque) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
   int depth, color, interlace;
@@ -53,9 +54,8 @@ bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32
   if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA) {
     png_set_gray_to_rgb(png);
   }
-  if (!(color & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  }
+  *opaque = !(color & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS);
+  if (*opaque) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   *passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(*width) * 4) png_error(png, "unsupported pixel layout");
@@ -67,6 +67,18 @@ bool ReadPixels(png_structp png, png_infop info, uint8_t* pixels, size_t stride,
   if (setjmp(png_jmpbuf(png))) return false;
   for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels + stride * y, nullptr);
+  }
+  png_read_end(png, nullptr);
+  return true;
+}
+
+// Hands every row to the resampler through one row buffer (a non-interlaced image).
+bool StreamPixels(png_structp png, png_infop info, RowResampler* sink, uint8_t* row,
+                  png_uint_32 height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (png_uint_32 y = 0; y < height; ++y) {
+    png_read_row(png, row, nullptr);
+    sink->Row(int(y), row);
   }
   png_read_end(png, nullptr);
   return true;
@@ -92,7 +104,7 @@ bool WritePNG(png_structp png, png_infop info, const Image& image, bool opaque, 
 
 }  // namespace
 
-Result<Image> DecodePNG(std::string_view data) {
+Result<Image> DecodePNG(std::string_view data, const DecodeOptions& options) {
   IoState io{data.data(), data.size(), 0, nullptr, {}};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, OnError, OnWarning);
   if (!png) return Fail("png: out of memory");
@@ -104,10 +116,18 @@ Result<Image> DecodePNG(std::string_view data) {
   png_set_read_fn(png, &io, ReadData);
   png_uint_32 width = 0, height = 0;
   int passes = 1;
+  bool opaque = true;
   Image image;
-  bool ok = ReadHeader(png, info, &width, &height, &passes);
+  bool ok = ReadHeader(png, info, &width, &height, &passes, &opaque);
   Status size = CheckSize(width, height);
-  if (ok && size) {
+  RowResampler* sink = nullptr;
+  if (ok && size && passes == 1 && options.rows) {
+    sink = options.rows(int(width), int(height), int(width), int(height), opaque);
+  }
+  if (ok && size && sink) {
+    std::unique_ptr<uint8_t[]> row(new uint8_t[size_t(width) * 4]);
+    ok = StreamPixels(png, info, sink, row.get(), height);
+  } else if (ok && size) {
     image = Image(int(width), int(height));
     ok = ReadPixels(png, info, image.data(), image.stride(), height, passes);
   }

@@ -187,10 +187,13 @@ StreamedTransform::~StreamedTransform() = default;
 DecodeOptions StreamedTransform::Options() {
   DecodeOptions o;
   o.max_shrink = [this](int w, int h) { return MaxShrink(MakePlan(request_, w, h)); };
-  o.rows = [this](int w, int h, int full_w, int full_h) -> RowResampler* {
+  o.rows = [this](int w, int h, int full_w, int full_h, bool opaque) -> RowResampler* {
     const Plan plan = MakePlan(request_, full_w, full_h);
     if (plan.empty || !CheckSize(plan.spec.out_width, plan.spec.out_height)) return nullptr;
-    resampler_ = std::make_unique<RowResampler>(SpecFor(plan, w, h, full_w, full_h), true);
+    // Copies and pure crops are taken from the whole image, exactly.
+    const ResampleSpec& s = plan.spec;
+    if (s.x1 - s.x0 == s.scaled_width && s.y1 - s.y0 == s.scaled_height) return nullptr;
+    resampler_ = std::make_unique<RowResampler>(SpecFor(plan, w, h, full_w, full_h), opaque);
     return resampler_.get();
   };
   return o;

@@ -61,11 +61,13 @@ Image Apply(const Image& src, const Plan& plan, int full_width, int full_height)
 // width x height reduction of it.
 ResampleSpec SpecFor(const Plan& plan, int width, int height, int full_width, int full_height);
 
-// Decoding options that transform a JPEG while it is decoded: reduced on load where the
-// request allows, each row filtered as it arrives, so that the full image is never held.
+// Decoding options that transform a JPEG or PNG while it is decoded: JPEGs reduced on load
+// where the request allows, each row filtered as it arrives, so that the full image is
+// never held.
 // After a successful Decode with Options(), streamed() tells whether that happened (then the
 // Decoded image is empty and Finish gives the result); otherwise the Decoded image is the
-// whole source (other formats, turned JPEGs, degenerate or oversized results).
+// whole source (other formats, turned JPEGs, interlaced PNGs, degenerate or oversized
+// results).
 class StreamedTransform {
  public:
   explicit StreamedTransform(const Request& request);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "imaging/decode.h"
@@ -16,10 +15,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: imaging_cli IN OUT PROCESS WIDTH HEIGHT [ANCHOR [QUALITY]]\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  const std::string data = buf.str();
+  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+  std::string data(size_t(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(data.data(), std::streamsize(data.size()));
   const std::string out_path = argv[2];
   imaging::Request req;
   req.process = imaging::ParseProcess(argv[3]).value_or(imaging::Process::kResize);

@@ -1,5 +1,7 @@
 #include "imaging/transform.h"
 
+#include "imaging/encode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -231,6 +233,32 @@ TEST(Transform, ReducedSourceMapsTheCrop) {
   ASSERT_EQ(b.width(), 90);
   ASSERT_EQ(b.height(), 40);
   for (size_t i = 0; i < a.size_bytes(); ++i) ASSERT_NEAR(a.data()[i], b.data()[i], 3) << i;
+}
+
+}  // namespace
+}  // namespace imaging
+
+namespace imaging {
+namespace {
+
+TEST(StreamedTransform, SameResultAsTheWholeImage) {
+  // Semi-transparent PNG rows filtered while decoding give what the whole image gives; a
+  // copy is exact (taken from the whole image, not through the filter).
+  const Image src = Make(150, 120, [](int x, int y) {
+    return Pixel{uint8_t(x), uint8_t(y * 2), uint8_t(x ^ y), uint8_t(40 + (x + y) % 200)};
+  });
+  const std::string png = EncodePNG(src).value();
+  for (const Request& r : {Request{Process::kFill, Anchor::kBottom, 50, 70},
+                           Request{Process::kFit, Anchor::kCenter, 400, 400}}) {
+    StreamedTransform streamed(r);
+    auto d = Decode(png, streamed.Options());
+    ASSERT_TRUE(d);
+    const Image got = streamed.streamed() ? streamed.Finish() : Transform(d.value().image, r);
+    const Image want = Transform(src, r);
+    ASSERT_EQ(got.width(), want.width());
+    ASSERT_EQ(got.height(), want.height());
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size_bytes()), 0);
+  }
 }
 
 }  // namespace
