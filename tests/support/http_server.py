@@ -175,8 +175,10 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(f"PORT {server.server_port}", flush=True)
-    # Ends with the test: when the parent goes away, standard input closes.
-    sys.stdin.read()
+    # Ends with the test: when the parent goes away, standard input closes. Read in small
+    # pieces, so that nothing piles up whatever is connected there.
+    while sys.stdin.buffer.read1(4096):
+        pass
     os._exit(0)
 
 
