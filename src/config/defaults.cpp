@@ -10,8 +10,11 @@ PathConfig DefaultPathConfig() {
   c.Path = DirnameConfig{.Strip = "^[0-9]*_(.*)", .IgnoreForNav = "^_"};
   // The point before "md" is deliberately unescaped: it matches any character.
   c.Filename = FilenameConfig{.Strip = "(.*).md$", .Ignore = "^_", .OutputExtension = "html"};
-  c.Imaging =
-      ImagingConfig{.Width = 1920, .Height = 1920, .Process = "fit", .Anchor = "", .Quality = 75};
+  c.Imaging.emplace();
+  c.Imaging->Width = 1920;
+  c.Imaging->Height = 1920;
+  c.Imaging->Process = "fit";
+  c.Imaging->Quality = 75;
   return c;
 }
 

@@ -57,8 +57,14 @@ TEST(ConfigMergeTest, DataAndThis) {
 }
 
 TEST(ConfigMergeTest, ImagingScalars) {
-  ImagingConfig dst{.Width = 100, .Process = ""};
-  Merge(dst, ImagingConfig{.Width = 1920, .Height = 1920, .Process = "fit", .Quality = 75});
+  ImagingConfig dst;
+  dst.Width = 100;
+  ImagingConfig src;
+  src.Width = 1920;
+  src.Height = 1920;
+  src.Process = "fit";
+  src.Quality = 75;
+  Merge(dst, src);
   EXPECT_EQ(dst.Width, 100);
   EXPECT_EQ(dst.Height, 1920);
   EXPECT_EQ(dst.Process, "fit");

@@ -101,7 +101,9 @@ TEST(YamlDecodeTest, InvalidDocuments) {
     PathConfig c;
     auto err = DecodePathConfig(yaml, c);
     EXPECT_TRUE(err) << yaml;
-    if (err) EXPECT_NE(err->find("line"), std::string::npos) << yaml << ": " << *err;
+    if (err) {
+      EXPECT_NE(err->find("line"), std::string::npos) << yaml << ": " << *err;
+    }
   }
 }
 
