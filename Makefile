@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps build test run asan tsan bench clean format format-check
+.PHONY: all deps build test run asan tsan fuzz bench clean format format-check
 
 all: build
 
@@ -29,6 +29,13 @@ tsan: deps
 	cmake --build build-tsan -j$(JOBS) --target jobm_test
 	cd build-tsan && ctest --output-on-failure -R '^Job'
 
+# libFuzzer harnesses of fuzz/ with ASan+UBSan, built with clang into build-fuzz (the other
+# builds need no clang). fuzz/README.md says how to run one.
+fuzz:
+	bash scripts/install-deps.sh --fuzz
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON
+	cmake --build build-fuzz -j$(JOBS) --target fuzzers
+
 # C++ sources in the house style (.clang-format); `make test` checks it.
 FORMAT_FILES = git ls-files '*.cpp' '*.h'
 format:
@@ -38,4 +45,4 @@ format-check:
 	$(FORMAT_FILES) | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan example/html
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz example/html

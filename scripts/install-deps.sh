@@ -16,10 +16,15 @@ packages=(
   python3 python3-django python3-pil apache2 brotli gzip curl
 )
 
-# Peers the benchmarks in bench/ compare against: only with --bench.
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(hugo cmark-gfm hyperfine time libvips-tools)
-fi
+for option in "$@"; do
+  case "$option" in
+    # Peers the benchmarks in bench/ compare against.
+    --bench) packages+=(hugo cmark-gfm hyperfine time libvips-tools) ;;
+    # The fuzzing harnesses of fuzz/ (make fuzz): clang with libFuzzer and the sanitizers.
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "usage: $0 [--bench] [--fuzz]" >&2; exit 2 ;;
+  esac
+done
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

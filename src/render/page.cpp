@@ -35,6 +35,25 @@ const RE2& PartSeparator() {
   return re;
 }
 
+Value NavList(const std::vector<NavElementPtr>& elements) {
+  helper::List list;
+  list.reserve(elements.size());
+  for (const auto& e : elements) list.emplace_back(tmpl::RecordPtr(e));
+  return Value(std::move(list));
+}
+
+}  // namespace
+
+PageText SplitHeader(std::string_view text) {
+  re2::StringPiece header;
+  if (!HeaderPattern().Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
+                             RE2::ANCHOR_START, &header, 1)) {
+    return {std::nullopt, text};
+  }
+  return {helper::ReplaceAllText(std::string_view(header.data(), header.size()), "\t", "    "),
+          text.substr(header.size())};
+}
+
 std::vector<std::string_view> SplitParts(std::string_view body) {
   std::vector<std::string_view> parts;
   re2::StringPiece match;
@@ -51,33 +70,19 @@ std::vector<std::string_view> SplitParts(std::string_view body) {
   return parts;
 }
 
-Value NavList(const std::vector<NavElementPtr>& elements) {
-  helper::List list;
-  list.reserve(elements.size());
-  for (const auto& e : elements) list.emplace_back(tmpl::RecordPtr(e));
-  return Value(std::move(list));
-}
-
-}  // namespace
-
 Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text,
                                const std::string& name) {
   Page page;
   config::PathConfig& cfg = page.Config;
-  std::string_view body = text;
-  re2::StringPiece header;
-  if (HeaderPattern().Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
-                            RE2::ANCHOR_START, &header, 1)) {
-    std::string block =
-        helper::ReplaceAllText(std::string_view(header.data(), header.size()), "\t", "    ");
+  auto [header, body] = SplitHeader(text);
+  if (header) {
     logger::D("found yaml header in '%s', merging config", name);
-    if (auto err = config::DecodePathConfig(block, cfg)) {
+    if (auto err = config::DecodePathConfig(*header, cfg)) {
       logger::Eexit(err, "could not parse YAML header from '%s'", name);
     }
     logger::D("merging config with upper config");
     config::MergeKeepingThis(cfg, node.Config);
     if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));
-    body = text.substr(header.size());
   } else {
     config::Merge(cfg, node.Config);
   }

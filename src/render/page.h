@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/path_config.h"
 #include "tmpl/value.h"
@@ -16,6 +18,19 @@ struct Page {
   config::PathConfig Config;           // the header merged over the directory's configuration
   std::unique_ptr<tmpl::Map> Context;  // the template context; `CurrentContext` points at it
 };
+
+// A page text cut at its YAML header.
+struct PageText {
+  std::optional<std::string> Header;  // the header, delimiter lines included, tabs as 4 spaces
+  std::string_view Body;              // the text after the header; without one, all of it
+};
+
+// Finds the header: a first line beginning with "---", up to the first line that is exactly
+// "---" and ends with a line break (LF or CR LF).
+PageText SplitHeader(std::string_view text);
+
+// The parts of a body, cut at every line that is exactly "---"; an empty body is one part.
+std::vector<std::string_view> SplitParts(std::string_view body);
 
 // Splits off the header, merges it, renders the body and its parts, builds the navigation
 // and fills the context. `name` names the page in messages. A header that does not parse
