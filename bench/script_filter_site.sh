@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A site of 1,000 sections (1,001 pages, each with a navigation of 1,000 entries) built three
 # times: plain; with 100 calls per page of a script filter that reads one context field;
-# with 100 calls per page of one that walks the whole navigation. Prints the wall time of
-# each build and the cost per page of the filter calls.
+# with 100 calls per page of one that walks the whole navigation. Prints the processor time
+# of each build (steadier than wall time on a busy machine) and the cost per page of the
+# filter calls.
 # Usage: bench/script_filter_site.sh [build dir]   (default: build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,15 +27,13 @@ calls() {  # filter name: 100 calls of it
   for i in $(seq 100); do printf '{{ "x"|%s }}\n' "$1"; done
 }
 
-best() {  # the best wall time of $RUNS builds (default 1), in seconds
+best() {  # the least processor time (user + system) of $RUNS builds (default 1), in seconds
   local best=""
   for run in $(seq "${RUNS:-1}"); do
     rm -rf "$work/html"
-    local start end
-    start=$(date +%s.%N)
-    "$build/quorvel" -in "$site" -out "$work/html" -create >/dev/null 2>&1
-    end=$(date +%s.%N)
-    best=$(awk -v a="$best" -v b="$(echo "$end - $start" | bc)" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    /usr/bin/time -f '%U %S' -o "$work/time.txt" \
+      "$build/quorvel" -in "$site" -out "$work/html" -create >/dev/null 2>&1
+    best=$(awk -v a="$best" '{ t = $1 + $2; print (a == "" || t < a) ? t : a }' "$work/time.txt")
   done
   echo "$best"
 }
