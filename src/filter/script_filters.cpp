@@ -13,6 +13,7 @@
 #include "helper/file_io.h"
 #include "js/interpreter.h"
 #include "logger/logger.h"
+#include "progress/progress.h"
 #include "render/globals.h"
 #include "tmpl/filter.h"
 
@@ -111,6 +112,8 @@ void RegisterFilters(const std::string& dir) {
     js::Options options;
     options.time_limit = kTimeLimit;
     options.memory_limit = kMemoryLimit;
+    // Console lines go to standard output above the progress bars, not under a redraw.
+    options.console = [](std::string_view line) { progress::Print(std::string(line) + "\n"); };
     options.on_fatal = [path](std::string_view message) {
       logger::Eexit(std::string(message), "error in javascript vm for '%s'", path);
     };

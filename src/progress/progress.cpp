@@ -56,6 +56,10 @@ void Stop() {
   Global().Stop();
 }
 
+void Print(std::string_view text) {
+  Global().Print(text);
+}
+
 int OverallDone() {
   return Global().Done();
 }

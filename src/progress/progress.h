@@ -33,6 +33,10 @@ void Start();
 // Counting afterwards still updates the prefix. Returns at once when the display is off.
 void Stop();
 
+// Writes `text` to standard output; while the bars are up it erases them first, so that
+// the text stays above them (script filters' console lines).
+void Print(std::string_view text);
+
 int OverallDone();
 int OverallTotal();
 

@@ -108,7 +108,7 @@ void Tracker::Start(int fd, int width) {
     screen_ = Screen(width);
   }
   // Log lines from now on clear the bars first; the next redraw puts them back below.
-  logger::SetLineWriter([this](std::string_view line) { WriteLogLine(line); });
+  logger::SetLineWriter([this](std::string_view line) { WriteAbove(STDERR_FILENO, line); });
   redraw_ = std::thread([this] { RedrawLoop(); });
 }
 
@@ -160,13 +160,22 @@ void Tracker::Draw() {
   on_screen_ = true;
 }
 
-void Tracker::WriteLogLine(std::string_view line) {
+void Tracker::WriteAbove(int fd, std::string_view text) {
   std::lock_guard lock(screen_mutex_);
   if (!finished_ && screen_.Rows() > 0) {
     logger::WriteToFd(fd_, screen_.Erase());
     on_screen_ = false;
   }
-  logger::WriteToFd(STDERR_FILENO, line);
+  logger::WriteToFd(fd, text);
+}
+
+void Tracker::Print(std::string_view text) {
+  int fd;
+  {
+    std::lock_guard lock(screen_mutex_);
+    fd = fd_ >= 0 ? fd_ : STDOUT_FILENO;
+  }
+  WriteAbove(fd, text);
 }
 
 }  // namespace quorvel::progress

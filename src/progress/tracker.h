@@ -38,6 +38,9 @@ class Tracker {
 
   int Done();
   int Total();
+  // Writes `text` where the bars are drawn (the display's file, standard output before
+  // Start), erasing the bars first while they are up; the next redraw puts them back below.
+  void Print(std::string_view text);
   // Sets the log prefix from the counters.
   void UpdatePrefix();
   // The bar lines as the next redraw writes them, in the order the categories appeared.
@@ -55,7 +58,8 @@ class Tracker {
   void SetPrefixLocked();            // with mutex_ held
   void RedrawLoop();
   void Draw();
-  void WriteLogLine(std::string_view line);
+  // Erases the bars while they are up, then writes `text` to `fd`.
+  void WriteAbove(int fd, std::string_view text);
 
   // The counters, the bars and the log prefix, changed together.
   std::mutex mutex_;

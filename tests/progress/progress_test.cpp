@@ -163,10 +163,15 @@ TEST(ProgressTest, LogLinesEraseTheBarsBeforeTheyAreWritten) {
     EXPECT_TRUE(Contains(log.Read(), "cannot decode image\n"));
     EXPECT_TRUE(bars.WaitFor([&](const std::string& s) { return s == line + kUp + line; }))
         << bars.Read();
+    // Other text for standard output (a script's console) goes above the bars the same way.
+    tracker.Print("console line\n");
+    const std::string with_console = line + kUp + line + kUp + "console line\n" + line;
+    EXPECT_TRUE(bars.WaitFor([&](const std::string& s) { return s == with_console; }))
+        << bars.Read();
     tracker.Stop();
     // After Stop the bars stay: a log line is written below them.
     logger::E("after the run");
-    EXPECT_EQ(bars.Read(), line + kUp + line);
+    EXPECT_EQ(bars.Read(), with_console);
   }
   dup2(saved_stderr, STDERR_FILENO);
   close(saved_stderr);
