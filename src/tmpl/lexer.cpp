@@ -29,21 +29,23 @@ std::string_view Trim(std::string_view s, size_t& offset) {
   return s.substr(b, e - b);
 }
 
-// Finds `close` from `pos`, skipping quoted strings so that "}}" may appear in a literal.
-// Falls back to a plain search when a quote is never closed.
-size_t FindClose(std::string_view src, size_t pos, std::string_view close) {
-  for (size_t i = pos; i < src.size(); ++i) {
-    if (src.compare(i, close.size(), close) == 0) return i;
-    char c = src[i];
-    if (c == '"' || c == '\'') {
-      size_t j = i + 1;
-      while (j < src.size() && src[j] != c) j += (src[j] == '\\') ? 2 : 1;
-      if (j >= src.size()) return src.find(close, pos);
-      i = j;
-    }
+// The first occurrence of a mark at or after a position, for positions that only grow:
+// an answer stays good until the position passes it, so one source is searched once.
+class MarkFinder {
+ public:
+  MarkFinder(std::string_view src, std::string_view mark) : src_(src), mark_(mark) {}
+  size_t From(size_t pos) {
+    if (found_ == kUnknown || (found_ != std::string_view::npos && found_ < pos))
+      found_ = src_.find(mark_, pos);
+    return found_;
   }
-  return std::string_view::npos;
-}
+
+ private:
+  static constexpr size_t kUnknown = std::string_view::npos - 1;
+  std::string_view src_;
+  std::string_view mark_;
+  size_t found_ = kUnknown;
+};
 
 // The first word of a tag's inside and the rest.
 std::string_view FirstWord(std::string_view s) {
@@ -52,15 +54,17 @@ std::string_view FirstWord(std::string_view s) {
   return s.substr(0, e);
 }
 
-// Finds a closing tag "{% word [arg] %}" (any spacing) from `pos`; npos when missing.
-// `end` gets the offset just past it.
+// Finds a closing tag "{% word [arg] %}" (any spacing, on one line) from `pos`; npos when
+// missing. `end` gets the offset just past it.
 size_t FindEndTag(std::string_view src, size_t pos, std::string_view word, std::string_view arg,
                   size_t& end) {
   for (size_t at = src.find("{%", pos); at != std::string_view::npos; at = src.find("{%", at + 2)) {
     size_t close = src.find("%}", at + 2);
     if (close == std::string_view::npos) return std::string_view::npos;
+    std::string_view raw = src.substr(at + 2, close - at - 2);
+    if (raw.find('\n') != std::string_view::npos) continue;
     size_t off = 0;
-    std::string_view inner = Trim(src.substr(at + 2, close - at - 2), off);
+    std::string_view inner = Trim(raw, off);
     std::string_view w = FirstWord(inner);
     if (w != word) continue;
     std::string_view rest = inner.substr(w.size());
@@ -94,44 +98,36 @@ Loc SourceMap::At(size_t offset, std::string_view near) const {
   return Loc{file_, static_cast<std::uint32_t>(line), col, std::string(near)};
 }
 
+// As Django's lexer: "{{ ... }}", "{% ... %}" and "{# ... #}" are tags only when they close
+// on the line where they open, at the first closing mark; anything else is text.
 Result<std::vector<RawToken>> LexTemplate(const SourceMap& sm) {
   std::string_view src = sm.source();
   std::vector<RawToken> out;
-  size_t pos = 0;
+  MarkFinder var_close(src, "}}"), tag_close(src, "%}"), comment_close(src, "#}");
+  MarkFinder newline(src, "\n");
+  size_t pos = 0;   // start of the text not yet taken
+  size_t scan = 0;  // where to look for the next opening mark
   auto text = [&](size_t from, size_t to) {
     if (to > from) out.push_back(RawToken{RawKind::kText, src.substr(from, to - from), from});
   };
-  while (pos < src.size()) {
-    size_t open = src.find('{', pos);
-    while (open != std::string_view::npos && open + 1 < src.size() && src[open + 1] != '{' &&
-           src[open + 1] != '%' && src[open + 1] != '#') {
-      open = src.find('{', open + 1);
-    }
-    if (open == std::string_view::npos || open + 1 >= src.size()) {
-      text(pos, src.size());
-      break;
-    }
-    text(pos, open);
+  while (scan < src.size()) {
+    size_t open = src.find('{', scan);
+    if (open == std::string_view::npos || open + 1 >= src.size()) break;
     char kind = src[open + 1];
-    if (kind == '#') {
-      size_t close = src.find("#}", open + 2);
-      if (close == std::string_view::npos) {
-        return LocatedError(kSenderLexer, sm.At(open, "{#"),
-                            "comment '{#' is not closed with '#}'");
-      }
-      pos = close + 2;
+    MarkFinder* closer = kind == '{'   ? &var_close
+                         : kind == '%' ? &tag_close
+                         : kind == '#' ? &comment_close
+                                       : nullptr;
+    size_t close = closer ? closer->From(open + 2) : std::string_view::npos;
+    if (close == std::string_view::npos || close > newline.From(open + 2)) {
+      scan = open + 1;  // not a tag: the text goes on
       continue;
     }
-    std::string_view close_mark = kind == '{' ? "}}" : "%}";
-    size_t close = FindClose(src, open + 2, close_mark);
-    if (close == std::string_view::npos) {
-      return LocatedError(kSenderLexer, sm.At(open, src.substr(open, 2)),
-                          kind == '{' ? "variable tag '{{' is not closed with '}}'"
-                                      : "tag '{%' is not closed with '%}'");
-    }
+    text(pos, open);
+    pos = scan = close + 2;
+    if (kind == '#') continue;
     size_t inner_off = open + 2;
     std::string_view inner = Trim(src.substr(open + 2, close - open - 2), inner_off);
-    pos = close + 2;
     if (kind == '{') {
       out.push_back(RawToken{RawKind::kVar, inner, inner_off});
       continue;
@@ -151,11 +147,12 @@ Result<std::vector<RawToken>> LexTemplate(const SourceMap& sm) {
             "'" + std::string(word) + "' tag is not closed with '" + end_word + "'");
       }
       if (word == "verbatim") text(pos, at);
-      pos = end;
+      pos = scan = end;
       continue;
     }
     out.push_back(RawToken{RawKind::kTag, inner, inner_off});
   }
+  text(pos, src.size());
   return out;
 }
 

@@ -35,15 +35,6 @@ TEST(Errors, ParseErrorsPointAtTheToken) {
        "[Error (where: lexer) in t.html | Line 1 Col 4 near '\"abc'] string literal is not closed"},
       {"{{ a $ b }}",
        "[Error (where: lexer) in t.html | Line 1 Col 6 near '$'] unexpected character '$'"},
-      {"ok {{ x",
-       "[Error (where: lexer) in t.html | Line 1 Col 4 near '{{'] variable tag '{{' is not closed "
-       "with '}}'"},
-      {"{% if x",
-       "[Error (where: lexer) in t.html | Line 1 Col 1 near '{%'] tag '{%' is not closed with "
-       "'%}'"},
-      {"{# x",
-       "[Error (where: lexer) in t.html | Line 1 Col 1 near '{#'] comment '{#' is not closed with "
-       "'#}'"},
       {"{% verbatim %}x",
        "[Error (where: parser) in t.html | Line 1 Col 4 near 'verbatim'] 'verbatim' tag is not "
        "closed with 'endverbatim'"},

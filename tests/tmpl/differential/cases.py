@@ -50,6 +50,13 @@ CASES = [
                           "{% endautoescape %}", CTX),
     ("comments", "a{# {{ s }} #}b{% comment %}{{ s }}{% if %}{% endcomment %}c"
                  "{% comment \"note\" %}x{% endcomment %}", CTX),
+    # tags open and close on one line; anything else is text
+    ("unfinished tags", "a {{ moo %} b\n{{ moo #}\n{% if t }\n{# x\n{{ n }}{{\n{{ n }}%}\nx{%", CTX),
+    ("tags never span lines", "{{ n\n}}|a{# not\na comment #}b|{% if t\n %}|{{ n }}\n{{ n }}", CTX),
+    ("first closing mark", "{{ n }} }}|{# a #} #}|{% if t %}%}{% endif %}", CTX),
+    ("closing mark in a string", "{{ 'x}}' }}", CTX),
+    ("comment block spans lines", "a{% comment %}\n{{ n }}\n{% if %}{% endcomment %}b", CTX),
+    ("end tag on two lines", "{% verbatim %}{{ n }}{% endverbatim\n %}{% endverbatim %}", CTX),
     # if
     ("if elif else 1", "{% if t %}A{% elif n %}B{% else %}C{% endif %}", CTX),
     ("if elif else 2", "{% if no %}A{% elif n %}B{% else %}C{% endif %}", CTX),
@@ -167,6 +174,7 @@ CASES = [
 ]
 
 ERRORS = {
+    "closing mark in a string": ("Could not parse the remainder: ''x'", "string literal is not closed"),
     "for unpack error": ("Need 3 values to unpack in for loop; got 2", "need 3 values to unpack"),
     "unclosed if": ("Unclosed tag on line 1: 'if'", "'if' tag is not closed"),
     "unknown tag": ("Invalid block tag on line 1: 'frobnicate'", "unknown tag 'frobnicate'"),
@@ -184,5 +192,4 @@ DIFFERENCES = [
     ("apostrophe", "{{ x }}", {"x": "'"}, "&#x27;", "&#39;", "the apostrophe is escaped as &#39;"),
     ("for over map", "{% for k, v in m %}{{ k }}-{{ v }}{% endfor %}", {"m": {"ab": 1}}, "a-b", "ab-1",
      "two names over a map take key and value"),
-    ("multi-line tag", "{{\nx }}", {"x": 1}, "{{\nx }}", "1", "tags may span lines"),
 ]
