@@ -1,5 +1,6 @@
 #include "tmpl/filters/truncate.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "tmpl/filters/unicode.h"
@@ -156,9 +157,17 @@ std::string TruncateHtml(std::u32string text, std::int64_t length, std::int64_t 
   return Encode(out);
 }
 
+// Lengths past any text's size all act alike; limiting them keeps length - 1 and
+// count + length defined for every argument.
+std::int64_t ClampLength(std::int64_t length) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 53;
+  return std::clamp(length, -kLimit, kLimit);
+}
+
 }  // namespace
 
 std::string TruncateChars(std::string_view s, std::int64_t length) {
+  length = ClampLength(length);
   std::u32string text = Nfc(Decode(s));
   const std::int64_t truncate_len = length - 1;  // room for the ellipsis
   std::int64_t count = 0;
@@ -181,6 +190,7 @@ std::string TruncateChars(std::string_view s, std::int64_t length) {
 }
 
 std::string TruncateWords(std::string_view s, std::int64_t length) {
+  length = ClampLength(length);
   std::u32string text = Decode(s);
   std::vector<std::u32string_view> words = SplitWords(text);
   const std::int64_t n = static_cast<std::int64_t>(words.size());
@@ -203,10 +213,12 @@ std::string TruncateWords(std::string_view s, std::int64_t length) {
 }
 
 std::string TruncateHtmlChars(std::string_view s, std::int64_t length) {
+  length = ClampLength(length);
   return TruncateHtml(Nfc(Decode(s)), length, length - 1, false);
 }
 
 std::string TruncateHtmlWords(std::string_view s, std::int64_t length) {
+  length = ClampLength(length);
   return TruncateHtml(Decode(s), length, length, true);
 }
 
