@@ -35,7 +35,7 @@ void CreateOutputDir(const std::string& out_dir) {
   if (stat(out_dir.c_str(), &info) != 0 && errno == ENOENT) {
     logger::D("output directory '%s' does not exist", out_dir);
     logger::D("trying to create output directory: %s", out_dir);
-    if (auto error = helper::MakeDirs(out_dir, 0755)) logger::Abort(*error);
+    if (auto made = helper::MakeDirs(out_dir, 0755); !made) logger::Abort(made.error().message);
     logger::I("created output directory: %s", out_dir);
     return;
   }

@@ -8,10 +8,10 @@ namespace quorvel::config {
 GlobalConfig Config;
 
 std::optional<std::string> GlobalConfig::ReadFromFile(const std::string& filename) {
-  std::string text;
-  if (auto err = helper::ReadFile(filename, text)) return err;
+  auto text = helper::ReadFile(filename);
+  if (!text) return text.error().message;
   GlobalConfig decoded;
-  if (auto err = DecodeGlobalConfig(text, decoded)) return err;
+  if (auto err = DecodeGlobalConfig(text.value(), decoded)) return err;
   *this = std::move(decoded);
   return std::nullopt;
 }

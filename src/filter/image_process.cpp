@@ -204,9 +204,9 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) {
       logger::I("create image target dir: %s", dir);
-      if (auto err = helper::MakeDirs(dir, 0755)) {
-        return tmpl::MakeError(
-            kSender, fmt::format("could not create image target dir '{}': {}", dir, *err));
+      if (auto made = helper::MakeDirs(dir, 0755); !made) {
+        return tmpl::MakeError(kSender, fmt::format("could not create image target dir '{}': {}",
+                                                    dir, made.error().message));
       }
     }
   }

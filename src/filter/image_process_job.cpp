@@ -50,9 +50,9 @@ imaging::Request MakeRequest(const config::ImagingConfig& c) {
 // leaves a partial file that later runs would skip as done.
 std::optional<std::string> WriteImage(const std::string& path, const std::string& bytes) {
   const std::string tmp = path + ".tmp-image";
-  if (auto err = helper::WriteFile(tmp, bytes, 0666)) {
+  if (auto written = helper::WriteFile(tmp, bytes, 0666); !written) {
     ::unlink(tmp.c_str());
-    return err;
+    return written.error().message;
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int errnum = errno;
@@ -97,10 +97,12 @@ void RunImageJob(ImageJob job) {
     c.Format = entry.format;
     result = Apply(entry.img, entry.img.width(), entry.img.height(), MakeRequest(c));
   } else {
-    std::string data;
-    if (auto err = helper::ReadFile(job.Source, data)) {
-      logger::Eexit(*err, "filter:image_resize, could not open image '%s'", job.Source);
+    auto read = helper::ReadFile(job.Source);
+    if (!read) {
+      logger::Eexit(read.error().message, "filter:image_resize, could not open image '%s'",
+                    job.Source);
     }
+    std::string data = std::move(read).value();
     // A valid request is carried out while the image is decoded (shrink-on-load, rows
     // filtered as they arrive); otherwise the image is decoded whole.
     std::optional<imaging::StreamedTransform> streamed;

@@ -1,6 +1,5 @@
 #include "filter/script_filters.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "helper/file_io.h"
+#include "helper/list_dir.h"
 #include "js/interpreter.h"
 #include "logger/logger.h"
 #include "progress/progress.h"
@@ -30,22 +30,6 @@ struct ScriptFilter {
   std::string path;
   std::unique_ptr<js::Interpreter> interpreter;
 };
-
-// The names in `dir`, sorted, or the error text.
-std::optional<std::string> ListDir(const std::string& dir, std::vector<std::string>& names) {
-  DIR* stream = opendir(dir.c_str());
-  if (!stream) return helper::SysError("open", dir, errno);
-  errno = 0;
-  while (dirent* entry = readdir(stream)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  int error = errno;
-  closedir(stream);
-  if (error) return helper::SysError("read", dir, error);
-  std::sort(names.begin(), names.end());
-  return std::nullopt;
-}
 
 bool IsDirectory(const std::string& path) {
   struct stat info {};
@@ -99,9 +83,11 @@ tmpl::Result<Value> CallScript(const ScriptFilter& filter, const tmpl::FilterArg
 }  // namespace
 
 void RegisterFilters(const std::string& dir) {
-  std::vector<std::string> names;
-  logger::Eexit(ListDir(dir, names), "could not read from template filters dir '%s'", dir);
-  for (const std::string& name : names) {
+  std::vector<helper::DirEntry> entries;
+  logger::Eexit(helper::ListDir(dir, entries), "could not read from template filters dir '%s'",
+                dir);
+  for (const helper::DirEntry& entry : entries) {
+    const std::string& name = entry.name;
     const std::string path = dir + "/" + name;
     if (IsDirectory(path)) continue;
     size_t dot = name.rfind('.');

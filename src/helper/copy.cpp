@@ -1,22 +1,35 @@
 #include "helper/copy.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "helper/file_io.h"
+#include "helper/list_dir.h"
 
 namespace quorvel::helper {
 namespace {
 
-using Error = std::optional<std::string>;
-
 constexpr mode_t kPermBits = 0777;
+
+// A file's identity; `dev` 0 and `ino` 0 for none.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino};
+}
+
+// The identity of what is at `path` itself (a link is not followed), or none.
+FileId IdAt(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? IdOf(st) : FileId{};
+}
 
 std::string Parent(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -25,148 +38,145 @@ std::string Parent(const std::string& path) {
   return path.substr(0, slash);
 }
 
-Error CopyEntry(const std::string& from, const std::string& to, const struct stat& st);
-
-Error CopyData(int in, int out, const std::string& from, const std::string& to) {
+Status CopyData(int in, OutputFile& out, const std::string& from) {
   char buffer[1 << 16];
   for (;;) {
     ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return SysError("read", from, errno);
+      return Fail(SysError("read", from, errno));
     }
-    if (n == 0) return std::nullopt;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return SysError("write", to, errno);
-      }
-      done += w;
-    }
+    if (n == 0) return {};
+    if (Status st = out.Write({buffer, static_cast<size_t>(n)}); !st) return st;
   }
 }
 
-Error CopyFile(const std::string& from, const std::string& to, mode_t mode) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return SysError("open", from, errno);
-  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  int out = ::open(to.c_str(), flags, mode & kPermBits);
-  if (out < 0 && errno == EACCES) {
-    // A read-only file from an earlier copy of a read-only source: replace it, as its
-    // directory allows, instead of failing every later run.
-    if (::unlink(to.c_str()) == 0)
-      out = ::open(to.c_str(), flags, mode & kPermBits);
-    else
-      errno = EACCES;
-  }
-  if (out < 0) {
-    Error err = SysError("open", to, errno);
-    ::close(in);
-    return err;
-  }
-  Error err = CopyData(in, out, from, to);
-  ::close(in);
+Status CopyFile(const std::string& from, const std::string& to, mode_t mode) {
+  auto in = OpenFile(from);
+  if (!in) return in.error();
+  struct stat st;
+  if (::fstat(in.value().fd(), &st) == 0 && IdAt(to) == IdOf(st)) return {};  // the source itself
+  // A read-only file from an earlier copy of a read-only source is replaced, as its
+  // directory allows, instead of failing every later run.
+  auto out = CreateFile(to, mode & kPermBits, ReadOnlyFile::kReplace);
+  if (!out) return out.error();
+  Status status = CopyData(in.value().fd(), out.value(), from);
   // Explicitly, so that neither the umask nor an existing file's mode decides.
-  if (!err && ::fchmod(out, mode & kPermBits) != 0) err = SysError("chmod", to, errno);
-  if (::close(out) != 0 && !err) err = SysError("close", to, errno);
-  return err;
+  if (status && ::fchmod(out.value().fd(), mode & kPermBits) != 0)
+    status = Fail(SysError("chmod", to, errno));
+  Status closed = out.value().Close();
+  return status ? closed : status;
 }
 
-Error CopyLink(const std::string& from, const std::string& to, bool replace) {
+Status CopyLink(const std::string& from, const std::string& to) {
   std::string target(4096, '\0');
   ssize_t n = ::readlink(from.c_str(), target.data(), target.size());
-  if (n < 0) return SysError("readlink", from, errno);
+  if (n < 0) return Fail(SysError("readlink", from, errno));
   target.resize(static_cast<size_t>(n));
-  if (replace && ::unlink(to.c_str()) != 0 && errno != ENOENT) return SysError("remove", to, errno);
-  if (::symlink(target.c_str(), to.c_str()) != 0) return SysError("symlink", to, errno);
-  return std::nullopt;
+  struct stat existing;
+  if (::lstat(to.c_str(), &existing) == 0) {
+    struct stat source;
+    if (::lstat(from.c_str(), &source) == 0 && IdOf(source) == IdOf(existing)) return {};
+    // A directory stays: symlink reports it.
+    if (!S_ISDIR(existing.st_mode) && ::unlink(to.c_str()) != 0 && errno != ENOENT)
+      return Fail(SysError("remove", to, errno));
+  }
+  if (::symlink(target.c_str(), to.c_str()) != 0) return Fail(SysError("symlink", to, errno));
+  return {};
 }
 
-Error CopyDir(const std::string& from, const std::string& to, mode_t mode) {
+// What a tree copy keeps: the target directory of the whole copy, never copied into itself.
+struct TreeCopy {
+  FileId target_root;
+};
+
+Status CopyAny(const std::string& from, const std::string& to, const struct stat& st,
+               TreeCopy& copy, bool top);
+
+// `top`: `to` is the target the caller named, followed when it is a link; below it a link
+// in the way is replaced by a directory.
+Status CopyDir(const std::string& from, const std::string& to, mode_t mode, TreeCopy& copy,
+               bool top) {
   struct stat existing;
-  if (::stat(to.c_str(), &existing) == 0) {
-    if (!S_ISDIR(existing.st_mode)) return SysError("mkdir", to, EEXIST);
+  const int found = top ? ::stat(to.c_str(), &existing) : ::lstat(to.c_str(), &existing);
+  bool make = found != 0;
+  if (!make && S_ISLNK(existing.st_mode)) {
+    if (::unlink(to.c_str()) != 0) return Fail(SysError("remove", to, errno));
+    make = true;
+  } else if (!make) {
+    if (!S_ISDIR(existing.st_mode)) return Fail(SysError("mkdir", to, EEXIST));
     // A read-only directory from an earlier copy must take the new files; its final
     // mode is set below anyway.
     if ((existing.st_mode & 0700) != 0700 && ::chmod(to.c_str(), existing.st_mode | 0700) != 0) {
-      return SysError("chmod", to, errno);
+      return Fail(SysError("chmod", to, errno));
     }
-  } else if (::mkdir(to.c_str(), 0755) != 0) {
-    return SysError("mkdir", to, errno);
   }
+  if (make && ::mkdir(to.c_str(), 0755) != 0) return Fail(SysError("mkdir", to, errno));
+  if (top) copy.target_root = IdAt(to);
 
-  DIR* handle = ::opendir(from.c_str());
-  if (handle == nullptr) return SysError("open", from, errno);
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(handle);
-    if (entry == nullptr) break;
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  int read_err = errno;
-  ::closedir(handle);
-  if (read_err != 0) return SysError("readdir", from, read_err);
-  std::sort(names.begin(), names.end());  // a stable order: the first failure is the same each run
-
-  for (const std::string& name : names) {
-    const std::string child_from = from + "/" + name;
+  std::vector<DirEntry> entries;  // sorted: the first failure is the same each run
+  if (Status st = ListDir(from, entries); !st) return st;
+  for (const DirEntry& entry : entries) {
+    const std::string child_from = from + "/" + entry.name;
     struct stat st;
-    if (::lstat(child_from.c_str(), &st) != 0) return SysError("lstat", child_from, errno);
-    if (Error err = CopyEntry(child_from, to + "/" + name, st)) return err;
+    if (::lstat(child_from.c_str(), &st) != 0) return Fail(SysError("lstat", child_from, errno));
+    if (S_ISDIR(st.st_mode) && IdOf(st) == copy.target_root) continue;  // the copy itself
+    if (Status s = CopyAny(child_from, to + "/" + entry.name, st, copy, false); !s) return s;
   }
-  if (::chmod(to.c_str(), mode & kPermBits) != 0) return SysError("chmod", to, errno);
-  return std::nullopt;
+  if (::chmod(to.c_str(), mode & kPermBits) != 0) return Fail(SysError("chmod", to, errno));
+  return {};
 }
 
-Error CopyEntry(const std::string& from, const std::string& to, const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return CopyDir(from, to, st.st_mode);
-  if (S_ISLNK(st.st_mode)) return CopyLink(from, to, true);
+Status CopyAny(const std::string& from, const std::string& to, const struct stat& st,
+               TreeCopy& copy, bool top) {
+  if (S_ISDIR(st.st_mode)) return CopyDir(from, to, st.st_mode, copy, top);
+  if (S_ISLNK(st.st_mode)) return CopyLink(from, to);
   if (S_ISREG(st.st_mode)) return CopyFile(from, to, st.st_mode);
   // Reading a FIFO or a device would block or never end.
-  return "copy " + from + ": not a regular file, directory or symbolic link";
+  return Fail("copy " + from + ": not a regular file, directory or symbolic link");
 }
 
 }  // namespace
 
-std::optional<std::string> MakeDirs(const std::string& path, mode_t mode) {
+Status MakeDirs(const std::string& path, mode_t mode) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return std::nullopt;
-    return SysError("mkdir", path, ENOTDIR);
+    if (S_ISDIR(info.st_mode)) return {};
+    return Fail(SysError("mkdir", path, ENOTDIR));
   }
   // Parent first: drop trailing slashes, then the last element.
   size_t end = path.size();
   while (end > 0 && path[end - 1] == '/') --end;
   while (end > 0 && path[end - 1] != '/') --end;
   if (end > 1) {
-    if (auto error = MakeDirs(path.substr(0, end - 1), mode)) return error;
+    if (Status st = MakeDirs(path.substr(0, end - 1), mode); !st) return st;
   }
   if (::mkdir(path.c_str(), mode) != 0) {
     int error = errno;
     // Someone else may have made it meanwhile, or "path/" named an existing directory.
-    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
-    return SysError("mkdir", path, error);
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+    return Fail(SysError("mkdir", path, error));
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> CopyEntry(const std::string& src, const std::string& dst) {
+Status CopyEntry(const std::string& src, const std::string& dst) {
   struct stat st;
-  if (::lstat(src.c_str(), &st) != 0) return SysError("lstat", src, errno);
-  if (auto err = MakeDirs(Parent(dst), 0777)) return err;
-  if (S_ISLNK(st.st_mode)) return CopyLink(src, dst, false);
+  if (::lstat(src.c_str(), &st) != 0) return Fail(SysError("lstat", src, errno));
+  if (Status made = MakeDirs(Parent(dst), 0777); !made) return made;
+  if (S_ISLNK(st.st_mode)) return CopyLink(src, dst);
   if (S_ISREG(st.st_mode)) return CopyFile(src, dst, st.st_mode);
-  return "copy " + src + ": not a regular file or symbolic link";
+  return Fail("copy " + src + ": not a regular file or symbolic link");
 }
 
-std::optional<std::string> CopyTree(const std::string& src, const std::string& dst) {
+Status CopyTree(const std::string& src, const std::string& dst) {
   struct stat st;
-  if (::stat(src.c_str(), &st) != 0) return SysError("stat", src, errno);
-  if (auto err = MakeDirs(Parent(dst), 0755)) return err;
-  return CopyEntry(src, dst, st);
+  if (::stat(src.c_str(), &st) != 0) return Fail(SysError("stat", src, errno));
+  if (Status made = MakeDirs(Parent(dst), 0755); !made) return made;
+  struct stat target;
+  if (::stat(dst.c_str(), &target) == 0 && IdOf(target) == IdOf(st)) return {};  // in place
+  TreeCopy copy;
+  return CopyAny(src, dst, st, copy, true);
 }
 
 }  // namespace quorvel::helper

@@ -16,6 +16,7 @@
 
 #include <fmt/printf.h>
 
+#include "helper/result.h"
 #include "logger/level.h"
 
 namespace quorvel::logger {
@@ -126,6 +127,20 @@ void Perr(const std::optional<std::string>& err, std::string_view format, const 
   if (err) {
     detail::WriteAndEnd(Level::kCritical, detail::ExpandWithError(format, *err, args...), 2);
   }
+}
+
+// The same for an error value of the library folders: its message is the error text.
+template <class... A>
+void Eerr(const helper::Status& status, std::string_view format, const A&... args) {
+  if (!status) Eerr(status.error().message, format, args...);
+}
+template <class... A>
+void Eexit(const helper::Status& status, std::string_view format, const A&... args) {
+  if (!status) Eexit(status.error().message, format, args...);
+}
+template <class... A>
+void Perr(const helper::Status& status, std::string_view format, const A&... args) {
+  if (!status) Perr(status.error().message, format, args...);
 }
 
 }  // namespace quorvel::logger

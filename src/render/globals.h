@@ -19,7 +19,9 @@ namespace quorvel::render {
 extern const tmpl::Map* CurrentContext;
 extern tree::TreeNode* CurrentTreeNode;
 
-// The templates directory: input directory + "/templates".
+// The templates directory: input directory + "/templates". Setting it also makes the
+// template engine read its files as every other file of the run is read (regular files
+// only, see helper/file_io.h).
 extern std::string templateDir;
 void SetTemplateDir(const std::string& dir);
 

@@ -47,7 +47,9 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
   std::string text;
   if (!from_string) {
     logger::D("reading file: %s", in_file);
-    logger::Eexit(helper::ReadFile(in_file, text), "could not read '%s'", in_file);
+    auto read = helper::ReadFile(in_file);
+    if (!read) logger::Eexit(read.error().message, "could not read '%s'", in_file);
+    text = std::move(read).value();
     logger::I("processing input file '%s'", in_file);
   } else if (node.Config.Index && node.Config.Index->InputString) {
     logger::D("using input string instead of file");
@@ -78,8 +80,9 @@ void CopyOtherFiles(const tree::TreeNode& node) {
     const std::string src = node.InputPath + "/" + name;
     const std::string dst = node.OutputPath + "/" + name;
     logger::N("copying file from '%s' to '%s'", src, dst);
-    if (auto err = helper::CopyEntry(src, dst)) {
-      logger::Eexit(err, "could not copy file from '%s' to '%s': %s", src, dst, *err);
+    if (auto copied = helper::CopyEntry(src, dst); !copied) {
+      const std::string& err = copied.error().message;
+      logger::Eexit(err, "could not copy file from '%s' to '%s': %s", src, dst, err);
     }
     output::handleCompression(dst, std::nullopt);
   }

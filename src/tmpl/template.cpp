@@ -47,12 +47,21 @@ bool ReadFile(const std::string& path, std::string& out, std::string& error) {
   return true;
 }
 
+FileReader& InstalledReader() {
+  static FileReader reader;
+  return reader;
+}
+
 std::string DirOf(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   return dir;
 }
 
 }  // namespace
+
+void SetFileReader(FileReader reader) {
+  InstalledReader() = std::move(reader);
+}
 
 Template::Template(std::unique_ptr<TemplateImpl> impl) : impl_(std::move(impl)) {}
 Template::~Template() = default;
@@ -113,7 +122,17 @@ Result<const Template*> TemplateSet::Load(const std::string& path, const Loc& fr
         "templates nest too deeply (more than " + std::to_string(kMaxLoadDepth) + " files)");
   }
   std::string source, error;
-  if (!ReadFile(path, source, error)) {
+  if (const FileReader& reader = InstalledReader()) {
+    auto read = reader(path);
+    if (read) {
+      source = std::move(read).value();
+    } else {
+      error = read.error().message;
+    }
+  } else {
+    ReadFile(path, source, error);
+  }
+  if (!error.empty()) {
     return LocatedError(kSenderLoader, from, "cannot read template '" + path + "': " + error);
   }
   return Parse(std::move(key), path, DirOf(path), std::move(source));

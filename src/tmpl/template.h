@@ -8,6 +8,7 @@
 // line naming the sender, the template file, line, column and the token near the fault.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ class Template {
 };
 
 using TemplatePtr = std::shared_ptr<const Template>;
+
+// Reads a template file whole; a failure's message is the reason alone ("No such file or
+// directory"). The default reads with the standard library; a program installs its own, for
+// example one that refuses anything but regular files. Set before parsing, main thread only.
+using FileReader = std::function<Result<std::string>(const std::string& path)>;
+void SetFileReader(FileReader reader);
 
 // Parses a template file. Names in extends, include and import resolve against the
 // directory of the template that holds them; absolute names stay absolute. With a `root`

@@ -1,9 +1,5 @@
 #include "tree/config_prefetch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -14,68 +10,22 @@
 
 namespace quorvel::tree {
 
-namespace {
-
-enum class ReadResult { kMissing, kFailed, kRead };
-
-// Reads the config.yml at `path` into `text`. A file that is certainly missing (also
-// through a dangling link or a path through a non-directory) or is a directory is no
-// configuration file: a directory named config.yml is a sub-directory. Any other failure
-// leaves its text in `err`. Opens without querying first and reads a regular file in one
-// call: two system calls fewer per directory than a query and a read up to end of file.
-ReadResult ReadConfigText(const std::string& path, std::string& text, std::string& err) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::kMissing;
-    err = helper::SysError("open", path, errno);
-    return ReadResult::kFailed;
-  }
-  struct stat st;
-  const bool known = ::fstat(fd, &st) == 0;
-  if (known && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return ReadResult::kMissing;
-  }
-  // One byte more than the size: a regular file that gives fewer bytes has ended.
-  const bool regular = known && S_ISREG(st.st_mode);
-  const std::size_t want = regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
-  for (;;) {
-    const std::size_t old_size = text.size();
-    text.resize(old_size + want);
-    const ssize_t n = ::read(fd, text.data() + old_size, want);
-    if (n < 0 && errno == EINTR) {
-      text.resize(old_size);
-      continue;
-    }
-    if (n < 0) {
-      err = helper::SysError("read", path, errno);
-      ::close(fd);
-      return ReadResult::kFailed;
-    }
-    text.resize(old_size + static_cast<std::size_t>(n));
-    if (n == 0 || (regular && static_cast<std::size_t>(n) < want)) break;
-  }
-  ::close(fd);
-  return ReadResult::kRead;
-}
-
-}  // namespace
-
 ConfigFile LoadConfigFile(const std::string& path) {
   ConfigFile file;
-  std::string text, err;
-  switch (ReadConfigText(path, text, err)) {
-    case ReadResult::kMissing:
-      return file;
-    case ReadResult::kFailed:
-      file.exists = true;
-      file.read_error = std::move(err);
-      return file;
-    case ReadResult::kRead:
-      file.exists = true;
-      file.decode_error = config::DecodePathConfig(text, file.config);
-      return file;
+  // A file that is certainly missing (also through a dangling link or a path through a
+  // non-directory) or is a directory is no configuration file: a directory named config.yml
+  // is a sub-directory. Opens without querying first: a query costs a system call per
+  // directory.
+  int errnum = 0;
+  auto text = helper::ReadFile(path, &errnum);
+  if (!text) {
+    if (errnum == ENOENT || errnum == ENOTDIR || errnum == EISDIR) return file;
+    file.exists = true;
+    file.read_error = text.error().message;
+    return file;
   }
+  file.exists = true;
+  file.decode_error = config::DecodePathConfig(text.value(), file.config);
   return file;
 }
 

@@ -1,20 +1,13 @@
 // ReadContentDir: lists a content directory into Markdown files, other files and
 // sub-directories, and reads the sub-directories recursively. The config.yml files of the
 // sub-directories are read on worker threads while the walk goes on (config_prefetch.h).
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
-#include "helper/file_io.h"
+#include "helper/list_dir.h"
 #include "logger/logger.h"
 #include "progress/progress.h"
 #include "tree/config_prefetch.h"
@@ -24,47 +17,6 @@
 namespace quorvel::tree {
 
 namespace {
-
-struct Entry {
-  std::string name;
-  bool is_dir = false;
-};
-
-// The entries of `path` sorted by name (byte order), classified without following symbolic
-// links. Returns the error text when the directory cannot be listed. Reads the entries with
-// getdents64 into a buffer of its own: opendir would query the directory and allocate a
-// buffer each time, a tenth of the walk's time. The buffer is not on the stack, which the
-// walk's recursion needs for deep trees.
-std::optional<std::string> ListDir(const std::string& path, std::vector<Entry>& entries) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return helper::SysError("open", path, errno);
-  alignas(dirent64) static thread_local char buffer[32768];
-  std::optional<std::string> err;
-  for (;;) {
-    const ssize_t n = getdents64(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = helper::SysError("readdirent", path, errno);
-    if (n <= 0) break;
-    for (ssize_t offset = 0; offset < n;) {
-      const auto* ent = reinterpret_cast<const dirent64*>(buffer + offset);
-      offset += ent->d_reclen;
-      const std::string_view name = ent->d_name;
-      if (name == "." || name == "..") continue;
-      bool is_dir = ent->d_type == DT_DIR;
-      if (ent->d_type == DT_UNKNOWN) {
-        // Some file systems do not report the kind; an entry that vanished counts as a file.
-        struct stat st;
-        is_dir = fstatat(fd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-      }
-      entries.push_back({std::string(name), is_dir});
-    }
-  }
-  ::close(fd);
-  if (err) return err;
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return std::nullopt;
-}
 
 bool IsMarkdownName(const std::string& name) {
   const auto point = name.rfind('.');
@@ -82,12 +34,13 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
 
   FillConfig(node, inBase, outBase, dir, conf, std::move(own_file));
 
-  std::vector<Entry> entries;
-  logger::Eexit(ListDir(node.InputPath, entries), "could not read dir '%s'", node.InputPath);
+  std::vector<helper::DirEntry> entries;
+  logger::Eexit(helper::ListDir(node.InputPath, entries), "could not read dir '%s'",
+                node.InputPath);
 
   std::vector<std::string> sub_config_files;
   for (const auto& entry : entries) {
-    if (entry.is_dir) {
+    if (entry.kind == helper::EntryKind::kDirectory) {
       sub_config_files.push_back(node.InputPath + "/" + entry.name + "/config.yml");
       continue;
     }
@@ -104,7 +57,7 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
   const auto batch = prefetch.Push(std::move(sub_config_files));
   std::size_t index = 0;
   for (const auto& entry : entries) {
-    if (!entry.is_dir) continue;
+    if (entry.kind != helper::EntryKind::kDirectory) continue;
     logger::D("DIR %s", node.InputPath + "/" + entry.name);
     auto& sub = node.Sub.emplace_back(std::make_unique<TreeNode>());
     sub->root = node.root;

@@ -10,7 +10,7 @@
 #include "helper/path_clean.h"
 #include "render/globals.h"
 #include "tests/support/http_server.h"
-#include "tests/tree/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvel::collections {
 namespace {
@@ -68,7 +68,7 @@ class Collections : public ::testing::Test {
   }
 
   static HttpServer* server;
-  tree::testing::TempDir dir;
+  testing::TempDir dir;
 };
 HttpServer* Collections::server = nullptr;
 

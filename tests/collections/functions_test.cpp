@@ -9,7 +9,7 @@
 #include "helper/path_clean.h"
 #include "render/globals.h"
 #include "tests/support/http_server.h"
-#include "tests/tree/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvel::collections {
 namespace {
@@ -28,7 +28,7 @@ TEST(TemplateFunctions, RequestFetchesOncePerUrl) {
 }
 
 TEST(TemplateFunctions, RenderAppendsHiddenPages) {
-  tree::testing::TempDir dir;
+  testing::TempDir dir;
   const std::string top = helper::CleanPath(dir.path());
   config::Config = {};
   config::Config.Directories.Input = top;

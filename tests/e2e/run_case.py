@@ -10,7 +10,9 @@ case.json keys, all optional:
   args        arguments after the program name; "{tmp}" stands for the working directory
   setup       steps run after copying site/, in order, paths relative to the working dir:
               {"mkdir": p}, {"write": p, "text": t}, {"symlink": p, "to": target},
-              {"remove": p}
+              {"fifo": p}, {"remove": p}
+  runs        how many times the binary runs in the same working directory (default 1): every
+              run must end with the expected status; the log lines checked are the last run's
   status      expected exit status (default 0)
   stdout      expected standard output, exactly; or stdout_re: a regular expression
   stderr      expected standard error lines, exactly and all of them
@@ -131,6 +133,8 @@ def setup(steps, work):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(step.get("text", ""))
+        elif "fifo" in step:
+            os.mkfifo(os.path.join(work, step["fifo"]))
         elif "symlink" in step:
             os.symlink(step["to"], os.path.join(work, step["symlink"]))
         elif "remove" in step:
@@ -209,8 +213,13 @@ def run(binary, case_dir):
                 replace_in_tree(os.path.join(work, "site"), "@HTTP@", address)
                 args = [a.replace("@HTTP@", address) for a in args]
             env = dict(os.environ, **case.get("env", {}))
-            proc = subprocess.run(["quorvel"] + args, executable=binary, cwd=work, env=env,
-                                  capture_output=True, timeout=case.get("timeout", 60))
+            problems = []
+            for run_number in range(1, case.get("runs", 1) + 1):
+                proc = subprocess.run(["quorvel"] + args, executable=binary, cwd=work, env=env,
+                                      capture_output=True, timeout=case.get("timeout", 60))
+                if proc.returncode != case.get("status", 0):
+                    problems.append(f"run {run_number}: exit status {proc.returncode}, "
+                                    f"expected {case.get('status', 0)}")
             requests = counts() if counts else {}
         stdout = proc.stdout.decode(errors="replace").replace(work, "{tmp}")
         stderr = proc.stderr.decode(errors="replace").replace(work, "{tmp}")
@@ -221,12 +230,11 @@ def run(binary, case_dir):
             if os.path.isdir(output_dir):
                 replace_in_tree(output_dir, address, "@HTTP@")
 
-        lines, problems = mask_log(stderr)
+        lines, log_problems = mask_log(stderr)
+        problems += log_problems
         for path, want in case.get("requests", {}).items():
             if requests.get(path, 0) != want:
                 problems.append(f"{requests.get(path, 0)} requests for {path}, expected {want}")
-        if proc.returncode != case.get("status", 0):
-            problems.append(f"exit status {proc.returncode}, expected {case.get('status', 0)}")
         if "stdout" in case and stdout != case["stdout"]:
             problems.append(f"stdout {stdout!r}, expected {case['stdout']!r}")
         if "stdout_re" in case and not re.fullmatch(case["stdout_re"], stdout):

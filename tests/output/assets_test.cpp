@@ -8,7 +8,7 @@
 #include "config/global_config.h"
 #include "jobm/jobm.h"
 #include "logger/logger.h"
-#include "test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvel::output {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using testing::Exists;
 using testing::Mode;
 using testing::ReadText;
-using testing::TestDir;
+using testing::TempDir;
 using testing::WriteText;
 
 std::string LinkTarget(const std::string& path) {
@@ -42,7 +42,7 @@ class AssetsTest : public ::testing::Test {
     config::Config = {};
   }
 
-  TestDir dir_;
+  TempDir dir_;
   mode_t old_umask_;
 };
 

@@ -1,11 +1,14 @@
 #include "output/compress.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <random>
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +16,7 @@
 #include "jobm/jobm.h"
 #include "logger/logger.h"
 #include "output/encoders.h"
-#include "test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvel::output {
 namespace {
@@ -21,7 +24,7 @@ namespace {
 using testing::Exists;
 using testing::Mode;
 using testing::ReadText;
-using testing::TestDir;
+using testing::TempDir;
 using testing::WriteText;
 
 // Decompresses `file` with the system's command-line tool (gzip or brotli).
@@ -52,7 +55,7 @@ class CompressTest : public ::testing::Test {
   }
   void TearDown() override { umask(old_umask_); }
 
-  TestDir dir_;
+  TempDir dir_;
   mode_t old_umask_;
 };
 
@@ -174,7 +177,7 @@ TEST_F(CompressTest, FailuresAreFatal) {
   };
   const Case cases[] = {
       {kFullBr, true,
-       "could not write brotli content for '%s' \\(Error: write .*: no space left on device\\)"},
+       "could not write brotli content for '%s' \\(Error: write .*: file too large\\)"},
       {kFullBr, false, "could not write brotli file for '%s' \\(Error: write "},
       {kFullGz, true, "could not write gziped content for '%s' \\(Error: write "},
       {kFullGz, false, "could not gzip file '%s' \\(Error: write "},
@@ -187,20 +190,30 @@ TEST_F(CompressTest, FailuresAreFatal) {
   int index = 0;
   for (const Case& c : cases) {
     // Each case has a page of its own: the children share this directory.
-    const std::string page = dir_ / ("p" + std::to_string(index++) + ".html");
+    const std::string page = dir_ / fmt::format("p{}.html", index++);
     if (c.setup == kSourceIsDir) {
       mkdir(page.c_str(), 0755);
     } else if (c.setup != kNoSource) {
-      WriteText(page, "text");
+      WriteText(page, Incompressible(100000));
     }
-    // /dev/full stands in for a full disk, a directory for a companion that cannot be created.
-    if (c.setup == kFullBr) symlink("/dev/full", (page + ".br").c_str());
-    if (c.setup == kFullGz) symlink("/dev/full", (page + ".gz").c_str());
+    // A file size limit below the companion's size stands in for a full disk (the death
+    // test's own log file stays below it; for the gzip cases only the .gz companion is
+    // written), a directory for a companion that cannot be created.
+    const bool full = c.setup == kFullBr || c.setup == kFullGz;
+    const bool brotli = c.setup != kFullGz;
     if (c.setup == kDirBr) mkdir((page + ".br").c_str(), 0755);
     std::optional<std::string> content;
-    if (c.in_memory) content = "text";
-    EXPECT_EXIT(CompressFile(page, content), ::testing::ExitedWithCode(1),
-                "ERRO .*" + fmt::sprintf(c.message, page))
+    if (c.in_memory) content = Incompressible(100000);
+    auto compress = [&] {
+      if (full) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      config::Config.Compress.Brotli = brotli;
+      CompressFile(page, content);
+    };
+    EXPECT_EXIT(compress(), ::testing::ExitedWithCode(1), "ERRO .*" + fmt::sprintf(c.message, page))
         << page;
   }
   EXPECT_EXIT(compressFilesInDir(dir_ / "nothing"), ::testing::ExitedWithCode(1),

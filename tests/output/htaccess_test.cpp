@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "logger/logger.h"
-#include "test_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorvel::output {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using testing::Exists;
 using testing::Mode;
 using testing::ReadText;
-using testing::TestDir;
+using testing::TempDir;
 
 // The root file for GoTo "/de", .html as text/html, Brotli and gzip on: 49 lines.
 constexpr std::string_view kWorkedExample = R"(
@@ -84,7 +84,7 @@ class HtaccessTest : public ::testing::Test {
   }
   void TearDown() override { config::Config = {}; }
 
-  TestDir dir_;
+  TempDir dir_;
 };
 
 TEST_F(HtaccessTest, RootFileMatchesTheWorkedExampleByteForByte) {

@@ -32,9 +32,9 @@ class GeneratedPageTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string Read(const fs::path& p) {
-    std::string text;
-    EXPECT_FALSE(helper::ReadFile(p.string(), text)) << p;
-    return text;
+    auto text = helper::ReadFile(p.string());
+    EXPECT_TRUE(text) << p;
+    return text ? text.value() : std::string();
   }
 
   fs::path dir_;

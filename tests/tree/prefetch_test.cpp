@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -13,7 +14,7 @@
 #include "config/records.h"
 #include "helper/dump.h"
 #include "logger/logger.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tree/config_prefetch.h"
 #include "tree/tree_node.h"
 
@@ -126,7 +127,9 @@ TEST(ConfigPrefetchTest, ManyDirectories) {
         EXPECT_EQ(data.at("site").ToString(), "s");
         EXPECT_EQ(data.at("sec").ToString(), name) << rel;
         EXPECT_EQ(data.count("page"), own ? 1u : 0u) << rel;
-        if (own) EXPECT_EQ(data.at("page").ToString(), number) << rel;
+        if (own) {
+          EXPECT_EQ(data.at("page").ToString(), number) << rel;
+        }
       }
     }
   }
@@ -139,7 +142,7 @@ TEST(ConfigPrefetchDeathTest, FirstBadFileInWalkOrderIsReported) {
   dir.Write("a/config.yml", "Template: ok\n");
   dir.Write("a/b/config.yml", "Template: ok\n");
   dir.Write("a/b/c/config.yml", "Data: [1, 2\n");
-  for (int i = 0; i < 40; ++i) dir.Write("z" + std::to_string(i) + "/config.yml", "Data: 5\n");
+  for (int i = 0; i < 40; ++i) dir.Write(fmt::format("z{}/config.yml", i), "Data: 5\n");
   EXPECT_EXIT(
       TreeNode().ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()),
       ::testing::ExitedWithCode(1),

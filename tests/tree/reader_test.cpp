@@ -9,7 +9,7 @@
 
 #include "config/path_config.h"
 #include "logger/logger.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::tree {

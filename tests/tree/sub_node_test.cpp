@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/path_config.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::tree {

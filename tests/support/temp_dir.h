@@ -1,6 +1,8 @@
-// A temporary directory for the tests of the output folder, with small file helpers.
+// A fresh directory for one test, removed with everything in it when the test ends, and small
+// helpers for files in tests. Include as "support/temp_dir.h".
 #pragma once
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,19 +14,24 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::output::testing {
+namespace quorvel::testing {
 
-class TestDir {
+class TempDir {
  public:
-  TestDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "qv-output-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
+  TempDir() {
+    std::string templ = ::testing::TempDir() + "/qv_test_XXXXXX";
+    if (mkdtemp(templ.data())) path_ = templ;
+    EXPECT_FALSE(path_.empty()) << "mkdtemp failed";
     // Readable by an unprivileged user: some tests drop privileges in a child process.
-    chmod(path_.c_str(), 0755);
+    if (!path_.empty()) chmod(path_.c_str(), 0755);
   }
-  ~TestDir() { Remove(); }
+  ~TempDir() { Remove(); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
   // Also for a death test's child process, which ends without running destructors.
   void Remove() {
+    if (path_.empty()) return;
     std::error_code ec;
     // Read-only directories left by a test must not keep their content alive.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
@@ -33,17 +40,26 @@ class TestDir {
     }
     std::filesystem::remove_all(path_, ec);
   }
+
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+  // Writes `text` to `rel` below the directory, creating the directories on the way.
+  void Write(const std::string& rel, const std::string& text) const;
 
  private:
   std::string path_;
 };
 
+// Writes `text` to `path` (directories on the way created) and gives it `mode`.
 inline void WriteText(const std::string& path, const std::string& text, mode_t mode = 0644) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   chmod(path.c_str(), mode);
+}
+
+inline void TempDir::Write(const std::string& rel, const std::string& text) const {
+  WriteText(path_ + "/" + rel, text);
 }
 
 inline std::string ReadText(const std::string& path) {
@@ -53,18 +69,20 @@ inline std::string ReadText(const std::string& path) {
   return out.str();
 }
 
+// Whether anything is at `path`, a dangling link included.
 inline bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
 
+// The permission bits at `path` (of a link itself), or 0.
 inline mode_t Mode(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 // Death tests that need the process's worker threads re-run the test in a new process
-// ("threadsafe"); the child then has a TestDir of its own, so those tests check paths in the
+// ("threadsafe"); the child then has a TempDir of its own, so those tests check paths in the
 // child. Tests that need no worker fork without exec ("fast") and share the parent's paths.
 inline void UseWorkersInDeathTests() {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -80,4 +98,4 @@ inline void DropPrivileges() {
   if (setgid(65534) != 0 || setuid(65534) != 0) std::abort();
 }
 
-}  // namespace quorvel::output::testing
+}  // namespace quorvel::testing
