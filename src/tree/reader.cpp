@@ -1,6 +1,8 @@
 // ReadContentDir: lists a content directory into Markdown files, other files and
 // sub-directories, and reads the sub-directories recursively. The config.yml files of the
 // sub-directories are read on worker threads while the walk goes on (config_prefetch.h).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -18,6 +20,24 @@ namespace quorvel::tree {
 
 namespace {
 
+// What the whole walk shares: the config.yml reader and the output directory, which the
+// walk leaves out when it lies inside the content tree: its pages are no content.
+struct Walk {
+  ConfigPrefetch& prefetch;
+  bool has_output = false;
+  dev_t output_dev = 0;
+  ino_t output_ino = 0;
+
+  // Whether the directory `name` in `dir`, listed with `inode`, is the output directory.
+  // The listed inode rules out almost every directory without a system call.
+  bool IsOutput(const std::string& dir, const helper::DirEntry& entry) const {
+    if (!has_output || entry.inode != output_ino) return false;
+    struct stat st;
+    return ::stat((dir + "/" + entry.name).c_str(), &st) == 0 && st.st_dev == output_dev &&
+           st.st_ino == output_ino;
+  }
+};
+
 bool IsMarkdownName(const std::string& name) {
   const auto point = name.rfind('.');
   return point != std::string::npos && name.compare(point, std::string::npos, ".md") == 0;
@@ -27,7 +47,7 @@ bool IsMarkdownName(const std::string& name) {
 // the config.yml files of its sub-directories queued on `prefetch` once they are listed.
 void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBase,
              const std::string& dir, const config::PathConfig& conf,
-             std::optional<ConfigFile> own_file, ConfigPrefetch& prefetch) {
+             std::optional<ConfigFile> own_file, Walk& walk) {
   progress::IncrTotal("content dir");
   progress::DescribeCurrent("content dir", "found " + inBase);
   if (!node.root) node.root = &node;
@@ -37,6 +57,12 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
   std::vector<helper::DirEntry> entries;
   logger::Eexit(helper::ListDir(node.InputPath, entries), "could not read dir '%s'",
                 node.InputPath);
+  std::erase_if(entries, [&](const helper::DirEntry& entry) {
+    if (entry.kind != helper::EntryKind::kDirectory || !walk.IsOutput(node.InputPath, entry))
+      return false;
+    logger::I("skipping the output directory '%s'", node.InputPath + "/" + entry.name);
+    return true;
+  });
 
   std::vector<std::string> sub_config_files;
   for (const auto& entry : entries) {
@@ -54,7 +80,7 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
     }
   }
 
-  const auto batch = prefetch.Push(std::move(sub_config_files));
+  const auto batch = walk.prefetch.Push(std::move(sub_config_files));
   std::size_t index = 0;
   for (const auto& entry : entries) {
     if (entry.kind != helper::EntryKind::kDirectory) continue;
@@ -62,7 +88,7 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
     auto& sub = node.Sub.emplace_back(std::make_unique<TreeNode>());
     sub->root = node.root;
     ReadDir(*sub, node.InputPath, node.OutputPath, entry.name, node.Config,
-            prefetch.Take(batch, index++), prefetch);
+            walk.prefetch.Take(batch, index++), walk);
   }
 }
 
@@ -71,7 +97,14 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
 void TreeNode::ReadContentDir(const std::string& inBase, const std::string& outBase,
                               const std::string& dir, const config::PathConfig& conf) {
   ConfigPrefetch prefetch(std::max(1u, std::thread::hardware_concurrency()));
-  ReadDir(*this, inBase, outBase, dir, conf, std::nullopt, prefetch);
+  Walk walk{prefetch};
+  struct stat st;
+  if (::stat(outBase.c_str(), &st) == 0) {
+    walk.has_output = true;
+    walk.output_dev = st.st_dev;
+    walk.output_ino = st.st_ino;
+  }
+  ReadDir(*this, inBase, outBase, dir, conf, std::nullopt, walk);
 }
 
 }  // namespace quorvel::tree

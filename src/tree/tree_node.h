@@ -33,7 +33,9 @@ struct TreeNode {
   TreeNode* root = nullptr;  // the root links to itself
 
   // Builds this node from the directory `dir` below `inBase` (empty `dir` for the root) and,
-  // recursively, its whole subtree. `conf` is the parent's effective configuration.
+  // recursively, its whole subtree. `conf` is the parent's effective configuration. A
+  // directory of the content that is the output directory (`outBase` of this call: device
+  // and inode) is left out, so the pages of an earlier run are not read back as content.
   void ReadContentDir(const std::string& inBase, const std::string& outBase, const std::string& dir,
                       const config::PathConfig& conf);
 
