@@ -35,4 +35,12 @@ std::string CleanPath(std::string_view path) {
   return out;
 }
 
+bool IsWithin(std::string_view base, std::string_view path) {
+  const std::string b = CleanPath(base);
+  const std::string p = CleanPath(path);
+  if (b == ".") return !p.starts_with('/') && p != ".." && !p.starts_with("../");
+  if (b == "/") return p.starts_with('/');
+  return p == b || (p.size() > b.size() && p.starts_with(b) && p[b.size()] == '/');
+}
+
 }  // namespace quorvel::helper

@@ -11,4 +11,9 @@ namespace quorvel::helper {
 // "/" itself; an empty result is ".".
 std::string CleanPath(std::string_view path);
 
+// Whether `path`, once cleaned, is `base` (cleaned) or lies below it: "html/a/../b" is within
+// "html", "html/../x" and "/etc/x" are not; within "." is every relative path that does not
+// start with "..".
+bool IsWithin(std::string_view base, std::string_view path);
+
 }  // namespace quorvel::helper

@@ -57,7 +57,14 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
   }
 
   Page page = processMarkdownWithHeader(node, text, in_file);
-  const std::string out_file = node.OutputPath + "/" + OutputFilename(name, page.Config, in_file);
+  const std::string output_filename = OutputFilename(name, page.Config, in_file);
+  const std::string out_file = node.OutputPath + "/" + output_filename;
+  // Names from a page header or config.yml (OutputFile, OutputExtension) must not lead
+  // out of the output directory.
+  if (!helper::IsWithin(config::Config.Directories.Output, out_file)) {
+    logger::Exit("output file name '%s' for '%s' leads outside the output directory '%s'",
+                 output_filename, in_file, config::Config.Directories.Output);
+  }
   const std::string tpl = page.Config.Template.value_or("");
   logger::D("using '%s' as output file", out_file);
   logger::D("rendering template '%s' for '%s'", tpl, out_file);

@@ -30,5 +30,33 @@ TEST(CleanPathTest, Table) {
   for (const auto& [in, want] : cases) EXPECT_EQ(CleanPath(in), want) << "input: " << in;
 }
 
+TEST(IsWithinTest, Table) {
+  struct Case {
+    const char* base;
+    const char* path;
+    bool within;
+  };
+  const Case cases[] = {
+      {"html", "html/index.html", true},
+      {"html", "html/a/../b.html", true},
+      {"./html/", "html//about/./x", true},
+      {"html", "html", true},
+      {"html", "html/../escaped.html", false},
+      {"html", "html/../../escaped.html", false},
+      {"html", "html-other/x", false},
+      {"html", "/etc/passwd", false},
+      {".", "index.html", true},
+      {".", "a/../../x", false},
+      {".", "..", false},
+      {".", "/x", false},
+      {"/srv/www", "/srv/www/a", true},
+      {"/srv/www", "/srv/www/../x", false},
+      {"/", "/x", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsWithin(c.base, c.path), c.within) << c.base << " / " << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::helper
