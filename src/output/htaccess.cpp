@@ -25,11 +25,26 @@ void AppendExtensionBlock(std::string& out, std::string_view quoted, std::string
   out.append("\n      Header append Vary Accept-Encoding\n    </FilesMatch>\n\n");
 }
 
+void CheckValue(std::string_view value, std::string_view what, const std::string& config_file) {
+  if (HasControlCharacter(value)) {
+    logger::Exit("%s in '%s' contains a line break or another control character", what,
+                 config_file);
+  }
+}
+
 void WriteConfigFile(const std::string& file, const std::string& text) {
   logger::Eexit(helper::WriteFile(file, text, 0644), "could not write '%s'", file);
 }
 
 }  // namespace
+
+bool HasControlCharacter(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) return true;
+  }
+  return false;
+}
 
 std::string QuoteMeta(std::string_view text) {
   static constexpr std::string_view kSpecial = "\\.+*?()|[]{}^$";
@@ -64,8 +79,10 @@ std::string RootConfigText(std::string_view goTo, const config::CompressConfig& 
   return out;
 }
 
-void htaccessRedirect(const std::string& outDir, const std::string& goTo) {
+void htaccessRedirect(const std::string& outDir, const std::string& goTo,
+                      const std::string& configFile) {
   if (config::Config.Webserver.Type != "apache") return;
+  CheckValue(goTo, "This.GoTo", configFile);
   const std::string file = outDir + "/.htaccess";
   logger::N("writing '%s' with redirect to: %s", file, goTo);
   WriteConfigFile(file, RedirectText(goTo));
@@ -76,6 +93,12 @@ void WriteWebserverConfig(const tree::TreeNode& root) {
   if (root.Config.This.GoTo) go_to = *root.Config.This.GoTo;
   if (go_to.starts_with('/')) go_to.remove_prefix(1);
   if (config::Config.Webserver.Type != "apache") return;
+  CheckValue(go_to, "This.GoTo", root.InputPath + "/config.yml");
+  const std::string site_config = config::Config.Directories.Input + "/config.yml";
+  for (const auto& [extension, type] : config::Config.Compress.Extensions) {
+    CheckValue(extension, "a key of Compress.Extensions", site_config);
+    CheckValue(type, "the content type of Compress.Extensions '" + extension + "'", site_config);
+  }
   const std::string file = config::Config.Directories.Output + "/.htaccess";
   logger::N("writing webserver config to: %s", file);
   WriteConfigFile(file, RootConfigText(go_to, config::Config.Compress));

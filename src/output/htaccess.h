@@ -12,17 +12,26 @@
 
 namespace quorvel::output {
 
-// Writes outDir/.htaccess redirecting requests for the directory itself to `goTo`.
-void htaccessRedirect(const std::string& outDir, const std::string& goTo);
+// Writes outDir/.htaccess redirecting requests for the directory itself to `goTo`, which
+// comes from `configFile` (named when the value is refused, see below).
+void htaccessRedirect(const std::string& outDir, const std::string& goTo,
+                      const std::string& configFile);
 
 // Writes the root .htaccess into the output directory: the root's redirect, character sets
 // and the rules that deliver the .br and .gz companions to clients that accept them.
+//
+// Both refuse a value (a GoTo, a key or content type of Compress.Extensions) that holds a line
+// break or another control character, which would add directives of its own: an error naming
+// the config file, status 1.
 void WriteWebserverConfig(const tree::TreeNode& root);
 
 // The texts themselves.
 std::string RedirectText(std::string_view goTo);
 // `goTo` is the root's target without its leading "/"; empty for none.
 std::string RootConfigText(std::string_view goTo, const config::CompressConfig& compress);
+
+// Whether `text` holds an ASCII control character (a line break, a tab, DEL, ...).
+bool HasControlCharacter(std::string_view text);
 
 // `text` with a backslash before every character that has a meaning in a regular
 // expression.

@@ -34,7 +34,8 @@ void Redirect(const tree::TreeNode& node) {
   const auto& go_to = node.Config.This.GoTo;
   if (!go_to || go_to->empty()) return;
   std::string target = go_to->starts_with("/") ? node.BackToRootPath() + *go_to : *go_to;
-  output::htaccessRedirect(node.OutputPath, helper::CleanPath(target));
+  output::htaccessRedirect(node.OutputPath, helper::CleanPath(target),
+                           node.InputPath + "/config.yml");
 }
 
 void RenderPage(tree::TreeNode& node, const std::string& name) {

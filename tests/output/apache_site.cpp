@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   Write(out + "/notes.txt", "not compressed\n");
   output::compressFilesInDir(out);
 
-  output::htaccessRedirect(out + "/en", "../de");
+  output::htaccessRedirect(out + "/en", "../de", "config.yml");
   tree::TreeNode root;
   root.OutputPath = out;
   root.Config.This.GoTo = "/de";

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,7 +131,7 @@ TEST_F(HtaccessTest, ExtensionsAreQuotedAsRegularExpressions) {
 }
 
 TEST_F(HtaccessTest, RedirectFile) {
-  htaccessRedirect(dir_.path(), "../de");
+  htaccessRedirect(dir_.path(), "../de", "config.yml");
   EXPECT_EQ(ReadText(dir_ / ".htaccess"),
             "RewriteEngine on\nRewriteRule ^$ %{REQUEST_URI}../de/ [R,L]\n");
 }
@@ -140,15 +142,41 @@ TEST_F(HtaccessTest, OnlyTheExactTypeApacheWritesFiles) {
   for (const char* type : {"", "Apache", "nginx"}) {
     config::Config.Webserver.Type = type;
     WriteWebserverConfig(root);
-    htaccessRedirect(dir_.path(), "x");
+    htaccessRedirect(dir_.path(), "x", "config.yml");
     EXPECT_FALSE(Exists(dir_ / ".htaccess")) << type;
   }
+}
+
+// A value with a line break would add directives of its own (here a redirect elsewhere).
+TEST_F(HtaccessTest, ControlCharactersInValuesAreRefused) {
+  testing::ForkDeathTests();
+  config::Config.Webserver.Type = "apache";
+  config::Config.Directories.Input = "site";
+  EXPECT_EXIT(htaccessRedirect(dir_.path(), "de\n RewriteRule .* http://elsewhere/ [R=302,L]",
+                               "site/content/en/config.yml"),
+              ::testing::ExitedWithCode(1),
+              "ERRO .*This.GoTo in 'site/content/en/config.yml' contains a line break or another "
+              "control character");
+  tree::TreeNode root;
+  root.InputPath = "site/content";
+  root.Config.This.GoTo = "/de\r";
+  EXPECT_EXIT(WriteWebserverConfig(root), ::testing::ExitedWithCode(1),
+              "This.GoTo in 'site/content/config.yml' contains");
+  root.Config.This.GoTo = "/de";
+  for (const auto& [key, type] : std::vector<std::pair<std::string, std::string>>{
+           {".html\n", "text/html"}, {".html", "text/html\x7f"}, {".html", "text/html\t"}}) {
+    config::Config.Compress.Extensions = {{key, type}};
+    EXPECT_EXIT(WriteWebserverConfig(root), ::testing::ExitedWithCode(1),
+                "Compress.Extensions.* in 'site/config.yml' contains")
+        << key << " " << type;
+  }
+  EXPECT_FALSE(Exists(dir_ / ".htaccess"));
 }
 
 TEST_F(HtaccessTest, UnwritableFileEndsWithStatusOne) {
   testing::ForkDeathTests();
   const std::string missing = dir_ / "missing";
-  EXPECT_EXIT(htaccessRedirect(missing, "x"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(htaccessRedirect(missing, "x", "config.yml"), ::testing::ExitedWithCode(1),
               "ERRO .*could not write '" + missing +
                   "/.htaccess' \\(Error: open .*: no such file or directory\\)");
   mkdir((dir_ / ".htaccess").c_str(), 0755);  // a directory in the way
