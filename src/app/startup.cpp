@@ -13,11 +13,11 @@
 #include "app/run.h"
 #include "config/global_config.h"
 #include "config/path_config.h"
-#include "helper/copy.h"
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
 #include "progress/progress.h"
+#include "render/create_directory.h"
 
 namespace quorvel::app {
 namespace {
@@ -25,21 +25,6 @@ namespace {
 void WriteTo(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
-}
-
-// -create: make the output directory with its parents unless something is there already.
-// Only a query that says "does not exist" leads to creating; any other failure is left to
-// the check that follows.
-void CreateOutputDir(const std::string& out_dir) {
-  struct stat info {};
-  if (stat(out_dir.c_str(), &info) != 0 && errno == ENOENT) {
-    logger::D("output directory '%s' does not exist", out_dir);
-    logger::D("trying to create output directory: %s", out_dir);
-    if (auto made = helper::MakeDirs(out_dir, 0755); !made) logger::Abort(made.error().message);
-    logger::I("created output directory: %s", out_dir);
-    return;
-  }
-  logger::I("output directory '%s' already exists", out_dir);
 }
 
 // Tells a missing output directory (ENOENT) from a query that fails otherwise, such as a
@@ -96,7 +81,7 @@ int Main(int argc, char** argv) {
   std::string out_dir = helper::CleanPath(flags.out);
   logger::I("output directory: %s", out_dir);
 
-  if (flags.create) CreateOutputDir(out_dir);
+  if (flags.create) render::CreateDirectory(out_dir, /*at_start_up=*/true);
   CheckOutputDir(out_dir);
 
   logger::D("reading global config...");

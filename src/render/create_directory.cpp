@@ -1,28 +1,48 @@
 #include "render/create_directory.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
+#include "config/global_config.h"
 #include "helper/copy.h"
 #include "helper/file_io.h"
 #include "logger/logger.h"
 
 namespace quorvel::render {
 
-void CreateDirectory(const std::string& path) {
-  logger::D("trying to create output directory: %s", path);
+void CreateDirectory(const std::string& path, bool at_start_up) {
+  if (!at_start_up) logger::D("trying to create output directory: %s", path);
+  const bool below_output = !at_start_up && path != config::Config.Directories.Output;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      logger::Perr(helper::SysError("stat", path, errno), "unknown error for output directory '%s'",
-                   path);
+  int found = below_output ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+  int query_error = found == 0 ? 0 : errno;
+  if (found == 0 && S_ISLNK(st.st_mode)) {
+    if (::unlink(path.c_str()) != 0) {
+      logger::Eexit(helper::SysError("remove", path, errno),
+                    "could not create output directory '%s'", path);
     }
-    logger::Eexit(helper::MakeDirs(path, 0755), "could not create output directory '%s'", path);
+    found = -1;
+    query_error = ENOENT;
+  }
+  if (found != 0 && query_error == ENOENT) {
+    if (at_start_up) {
+      logger::D("output directory '%s' does not exist", path);
+      logger::D("trying to create output directory: %s", path);
+    }
+    helper::Status made = helper::MakeDirs(path, 0755);
+    if (!made && at_start_up) logger::Abort(made.error().message);
+    logger::Eexit(made, "could not create output directory '%s'", path);
     logger::I("created output directory: %s", path);
     return;
   }
-  if (!S_ISDIR(st.st_mode)) logger::Exit("output directory '%s' is no directory", path);
+  if (!at_start_up && found != 0) {
+    logger::Perr(helper::SysError("stat", path, query_error),
+                 "unknown error for output directory '%s'", path);
+  }
+  if (!at_start_up && !S_ISDIR(st.st_mode))
+    logger::Exit("output directory '%s' is no directory", path);
   logger::I("output directory '%s' already exists", path);
 }
 
