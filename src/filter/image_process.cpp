@@ -88,13 +88,6 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// Whether the cleaned `path` lies inside the cleaned directory `dir`.
-bool Inside(const std::string& dir, const std::string& path) {
-  if (dir == ".") return path != ".." && path.rfind("../", 0) != 0 && path[0] != '/';
-  if (dir == "/") return path[0] == '/';
-  return path == dir || path.rfind(dir + "/", 0) == 0;
-}
-
 std::string Dirname(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -194,7 +187,7 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {
   }
   // Image files are written only inside the output directory.
   const std::string out_root = helper::CleanPath(config::Config.Directories.Output);
-  if (!Inside(out_root, helper::CleanPath(output))) {
+  if (!helper::IsWithin(out_root, output)) {
     return tmpl::MakeError(kSender, fmt::format("image output path '{}' is outside the output "
                                                 "directory '{}'",
                                                 output, out_root));
