@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "guard.h"
+#include "template_root.h"
 #include "tmpl/template.h"
 
 namespace {
@@ -36,8 +36,7 @@ const tmpl::Map& Context() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (quorvel::fuzz::NamesTemplateFiles(text)) return -1;
-  auto parsed = tmpl::ParseString(text, "fuzz.html");
+  auto parsed = tmpl::ParseString(text, "fuzz.html", quorvel::fuzz::TemplateRoot());
   if (!parsed) return 0;
   auto out = tmpl::Execute(*parsed.value(), Context());
   return 0;
