@@ -246,14 +246,22 @@ std::optional<std::int64_t> Length(const Value& v) {
   }
 }
 
+// Joined text beyond this is an error: joining a text joins its characters, so a chain of
+// joins multiplies the length at each step.
+constexpr size_t kMaxJoinedLength = 10'000'000;
+
 Result<Value> Join(const FilterArgs& a) {
-  std::optional<List> items = py::Items(a.input);
-  if (!items) return a.input;
   std::string separator =
       a.param->safe() && a.param->IsString() ? a.param->AsString() : EscapeHtml(py::Str(*a.param));
+  if (a.input.IsString() && a.input.AsString().size() > kMaxJoinedLength / (separator.size() + 1)) {
+    return FilterError("join", "result too long");
+  }
+  std::optional<List> items = py::Items(a.input);
+  if (!items) return a.input;
   std::string out;
   for (size_t i = 0; i < items->size(); ++i) {
     const Value& item = (*items)[i];
+    if (out.size() > kMaxJoinedLength) return FilterError("join", "result too long");
     if (i) out += separator;
     if (a.autoescape) {
       out += item.safe() && item.IsString() ? item.AsString() : EscapeHtml(py::Str(item));

@@ -41,6 +41,14 @@ TEST(FilterValues, BytesThatAreNotUtf8SurviveTextFilters) {
   EXPECT_EQ(Text(Apply("urlencode", Value(bad))), "a%FF%C3");
 }
 
+// Joining a text joins its characters: chained joins would multiply its length without end.
+TEST(FilterValues, JoinedTextIsBounded) {
+  const Value sep("0123456789");
+  EXPECT_EQ(Text(Apply("join", Value("abc"), sep)), "a0123456789b0123456789c");
+  EXPECT_EQ(Text(Apply("join", Value(std::string(2000000, 'a')), sep)), "ERROR filter:join");
+  EXPECT_EQ(Text(Apply("join", Value(List(2000000, Value("a"))), sep)), "ERROR filter:join");
+}
+
 TEST(FilterValues, TimesFromTextAndNumbers) {
   struct Case {
     Value input;
