@@ -20,9 +20,11 @@ inline const std::string& TemplateRoot() {
         << "<{% block a %}A{% endblock %}|{% block b %}{% endblock %}>";
     std::ofstream(dir + "/inc.html") << "[{{ s }}{{ n|add:1 }}]";
     std::ofstream(dir + "/macros.html") << "{% macro m(x, y=2) %}{{ x }}-{{ y }}{% endmacro %}";
-    std::atexit([] { std::filesystem::remove_all(TemplateRoot()); });
     return dir;
   }();
+  // Registered after the text above, so that it runs before the text goes.
+  static const int removed_at_exit = std::atexit([] { std::filesystem::remove_all(root); });
+  (void)removed_at_exit;
   return root;
 }
 
