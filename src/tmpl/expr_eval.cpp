@@ -71,7 +71,7 @@ const Value* Keep(const Value* v, const Value& object_tmp, const Value* object, 
 }  // namespace
 
 const Value& NullValue() {
-  static const Value* null = new Value();
+  static const Value* null = new Value(Value::Undefined());
   return *null;
 }
 

@@ -70,7 +70,9 @@ Result<ExprPtr> ParsePrimary(TokenCursor& c) {
         lit->value = Value(true);
       } else if (w == "false" || w == "False") {
         lit->value = Value(false);
-      } else if (w == "nil" || w == "None") {
+      } else if (w == "None") {
+        lit->value = Value::NoneKeyword();
+      } else if (w == "nil") {
         lit->value = Value();
       } else {
         is_literal = false;

@@ -119,6 +119,7 @@ void AppendNested(std::string& out, const Value& v) {
 void Value::AppendTo(std::string& out) const {
   switch (kind()) {
     case Kind::kNull:
+      if (IsNoneKeyword()) out += "None";
       return;
     case Kind::kBool:
       out += AsBool() ? "True" : "False";

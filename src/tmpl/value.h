@@ -115,6 +115,14 @@ class Value {
   // A text marked safe: written without escaping.
   static Value Safe(std::string s) { return Value(std::move(s), true); }
 
+  // Two nulls that templates tell apart from the null of data (JSON null, an absent
+  // field), as Django does: the None keyword of a template, whose text form is "None", and
+  // what a missing variable or member reads as, which default_if_none leaves alone.
+  static Value NoneKeyword() { return SpecialNull(kNoneKeyword); }
+  static Value Undefined() { return SpecialNull(kUndefined); }
+  bool IsNoneKeyword() const { return kind_ == Kind::kNull && u_.i == kNoneKeyword; }
+  bool IsUndefined() const { return kind_ == Kind::kNull && u_.i == kUndefined; }
+
   Kind kind() const { return kind_; }
   bool IsNull() const { return kind() == Kind::kNull; }
   bool IsBool() const { return kind() == Kind::kBool; }
@@ -180,8 +188,9 @@ class Value {
   // Truth in templates: as IsEmpty, inverted.
   bool Truthy() const { return !IsEmpty(); }
 
-  // Text form: "" for null, True/False, decimal integers, shortest round-trip doubles
-  // (integral ones without fraction), lists and maps in Python's literal notation.
+  // Text form: "" for null ("None" for the None keyword), True/False, decimal integers, shortest
+  // round-trip doubles (integral ones without fraction), lists and maps in Python's literal
+  // notation.
   std::string ToString() const;
   void AppendTo(std::string& out) const;
 
@@ -203,6 +212,15 @@ class Value {
     RecordPtr r;
     FunctionPtr f;
   };
+
+  // The word of a null: plain, the None keyword or undefined.
+  static constexpr std::int64_t kNoneKeyword = 1;
+  static constexpr std::int64_t kUndefined = 2;
+  static Value SpecialNull(std::int64_t which) {
+    Value v;
+    v.u_.i = which;
+    return v;
+  }
 
   // Whether the kind owns memory (texts and the shared kinds).
   bool Owns() const { return kind_ >= Kind::kString; }
@@ -285,6 +303,7 @@ class Value {
         break;
     }
     kind_ = Kind::kNull;
+    u_.i = 0;  // a plain null
   }
 
   Storage u_;

@@ -63,7 +63,8 @@ TEST(Expressions, LiteralsAndTextForms) {
   Check({
       {"{{ 42 }} {{ -7 }} {{ 2.5 }} {{ 2.0 }} {{ 1e3 }} {{ 0.1 }}", "42 -7 2.5 2 1000 0.1"},
       {"{{ true }}{{ True }}{{ false }}{{ False }}", "TrueTrueFalseFalse"},
-      {"[{{ None }}{{ nil }}{{ missing }}]", "[]"},
+      // None is Python's, as Django writes it; nil and missing values print nothing.
+      {"[{{ None }}|{{ nil }}|{{ missing }}]", "[None||]"},
       {R"({{ "a\"b" }} {{ 'it\'s' }} {{ "back\\slash" }} {{ "a\nb" }})",
        "a\"b it's back\\slash a\\nb"},
       {"{{ list }}", "[1, &#39;a&#39;, 2.5]"},
@@ -143,7 +144,7 @@ TEST(Expressions, Filters) {
       // default answers an operand as it is, also one made for the expression
       {"{{ name|t_upper|default:\"z\" }} {{ empty|default:page.Title }} {{ html|default:1 }}",
        "BOB Home &lt;i&gt;"},
-      {"{{ safe_html|default:1 }} {{ empty|default:safe_html }} {{ missing|default_if_none:n }}",
+      {"{{ safe_html|default:1 }} {{ empty|default:safe_html }} {{ nil|default_if_none:n }}",
        "<b>ok</b> <b>ok</b> 41"},
       {"{{ a + b|t_upper }} {{ (1 + 2)|t_kind }} {{ 2.0|t_kind }} {{ missing|t_kind }}",
        "aB int double null"},

@@ -29,8 +29,9 @@ Result<Value> YesNo(const FilterArgs& a) {
   std::vector<std::string> bits = SplitCommas(words);
   if (bits.size() < 2) return a.input;  // an unusable argument: the value as it is
   const std::string& maybe = bits.size() == 3 ? bits[2] : bits[1];
-  // null is None here: the third word exists for it.
-  if (a.input.IsNull()) return Value(maybe);
+  // null is None here: the third word exists for it. A missing value is Django's empty
+  // text instead, which is false.
+  if (a.input.IsNull() && !a.input.IsUndefined()) return Value(maybe);
   return Value(py::Truthy(a.input) ? bits[0] : bits[1]);
 }
 
@@ -74,7 +75,8 @@ void RegisterLogicFilters(FilterRegistry& r) {
              {.pick = pick_default});
   auto pick_default_if_none = [](const FilterArgs& a) -> const Value* {
     if (!a.param) return nullptr;
-    return a.input.IsNull() ? a.param : &a.input;
+    // A missing value is not None (Django hands filters its empty text).
+    return a.input.IsNull() && !a.input.IsUndefined() ? a.param : &a.input;
   };
   AddBuiltin(r, "default_if_none", Arg::kRequired, Safety::kPlain,
              [=](const FilterArgs& a) -> Result<Value> { return *pick_default_if_none(a); },

@@ -19,8 +19,9 @@ class C:
 
 REASONS = {
     'none-is-empty':
-        'null (JSON null, a missing value) is empty text to us: the engine prints nothing for '
-        'it and text filters see "". Django prints None as "None".',
+        'The null of data (JSON null, YAML ~) is empty text to us: the engine prints nothing for '
+        'it and text filters see "". Django prints None as "None" (as we do for the None keyword '
+        'written in a template).',
     'doubles':
         'Integral doubles (all numbers of JSON documents fetched by the program, 2.0 in any '
         'data) print without a fraction: "2", where Django prints the float 2.0 as "2.0".',
@@ -159,7 +160,7 @@ CASES = [
     C('default_if_none/none', '{{ v|default_if_none:"was none" }}', d(v=None)),
     C('default_if_none/empty', '[{{ v|default_if_none:"was none" }}]', d(v='')),
     C('default_if_none/zero', '{{ v|default_if_none:"was none" }}', d(v=0)),
-    C('default_if_none/missing', '[{{ missing|default_if_none:"x" }}]', ours='[x]', why='none-is-empty'),
+    C('default_if_none/missing', '[{{ missing|default_if_none:"x" }}]'),
     # ---- dictsort / dictsortreversed
     C('dictsort/by-name', '{% for p in people|dictsort:"name" %}{{ p.name }} {% endfor %}',
       d(people=[{'name': 'Zed', 'age': 19}, {'name': 'Amy', 'age': 22}, {'name': 'Joe', 'age': 31}])),
@@ -467,7 +468,7 @@ CASES = [
     C('yesno/two', '{{ n|yesno:"yeah,no" }}', d(n=None)),
     C('yesno/bad', '{{ t|yesno:"only" }}', d(t=True)),
     C('yesno/many', '{{ t|yesno:"a,b,c,d" }} {{ n|yesno:"a,b,c,d" }}', d(t=True, n=None)),
-    C('yesno/missing', '{{ missing|yesno }}', ours='maybe', why='none-is-empty'),
+    C('yesno/missing', '{{ missing|yesno }}'),
     C('yesno/escaped', '{{ t|yesno:"<y>,<n>" }}', d(t=True)),
     # ---- conversions (ours)
     C('float/text', '{{ "3.5"|float }}', ours='3.5', why='extension', ours_error=None),

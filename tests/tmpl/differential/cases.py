@@ -57,6 +57,18 @@ CASES = [
     ("closing mark in a string", "{{ 'x}}' }}", CTX),
     ("comment block spans lines", "a{% comment %}\n{{ n }}\n{% if %}{% endcomment %}b", CTX),
     ("end tag on two lines", "{% verbatim %}{{ n }}{% endverbatim\n %}{% endverbatim %}", CTX),
+    # the literals None, True and False
+    ("None True False", "[{{ None }}|{{ True }}|{{ False }}|{{ None|default_if_none:'x' }}|{{ None|lower }}"
+                        "|{{ True|add:1 }}|{{ None.x }}]", CTX),
+    ("None bound and compared", "{% with x=None %}[{{ x }}]{% endwith %}{% if None %}a{% else %}b{% endif %}"
+                                "{% if none == None %}c{% endif %}{% firstof None 'q' %}{{ n|default:None }}"
+                                "{% ifequal None none %}eq{% endifequal %}{{ s|add:None }}", CTX),
+    # undefined is not None
+    ("default_if_none undefined", "[{{ missing|default_if_none:'x' }}|{{ d.missing|default_if_none:'x' }}"
+                                  "|{{ l.5|default_if_none:'x' }}|{{ none|default_if_none:'x' }}"
+                                  "|{{ d.k2.nope|default_if_none:'x' }}]", dict(CTX, d={"none": None}), ["default_if_none"]),
+    ("yesno undefined", "[{{ missing|yesno:'a,b,c' }}|{{ none|yesno:'a,b,c' }}|{{ d.x|yesno:'a,b,c' }}]", CTX,
+     ["yesno"]),
     # if
     ("if elif else 1", "{% if t %}A{% elif n %}B{% else %}C{% endif %}", CTX),
     ("if elif else 2", "{% if no %}A{% elif n %}B{% else %}C{% endif %}", CTX),
