@@ -85,7 +85,8 @@ struct ForNode : Node {
         Binding& b = st.binding(first_var);
         b.ref = nullptr;
         b.own = Value(char_order[k], seq.safe());
-        for (size_t j = 1; j < vars.size(); ++j) st.binding(first_var + j).ref = &NullValue();
+        // One character never unpacks into several names.
+        if (vars.size() > 1) ok = UnpackError(st, 1);
       }
       if (ok) ok = RenderNodes(body, st, out);
     }
@@ -112,9 +113,39 @@ struct ForNode : Node {
       }
       return true;
     }
-    size_t got = e.IsList()     ? e.AsList().size()
-                 : e.IsRecord() ? e.AsRecord().FieldNames().size()
-                                : 1;
+    // As Python unpacks them: a text into its characters, a map into its keys.
+    if (e.IsString()) {
+      const std::string& text = e.AsString();
+      size_t got = CountChars(text);
+      if (got != vars.size()) return UnpackError(st, got);
+      size_t j = 0;
+      for (size_t p = 0; p < text.size(); ++j) {
+        size_t q = p + 1;
+        while (q < text.size() && (static_cast<unsigned char>(text[q]) & 0xC0) == 0x80) ++q;
+        Binding& b = st.binding(first + j);
+        b.ref = nullptr;
+        b.own = Value(std::string_view(text).substr(p, q - p), e.safe());
+        p = q;
+      }
+      return true;
+    }
+    if (e.IsMap()) {
+      const Map& m = e.AsMap();
+      if (m.size() != vars.size()) return UnpackError(st, m.size());
+      size_t j = 0;
+      for (const auto& entry : m) {
+        Binding& b = st.binding(first + j++);
+        b.ref = nullptr;
+        b.own = Value(entry.first);
+      }
+      return true;
+    }
+    return UnpackError(st, e.IsList()     ? e.AsList().size()
+                           : e.IsRecord() ? e.AsRecord().FieldNames().size()
+                                          : 1);
+  }
+
+  bool UnpackError(RenderState& st, size_t got) const {
     return st.Fail(loc, "need " + std::to_string(vars.size()) +
                             " values to unpack in for loop; got " + std::to_string(got));
   }

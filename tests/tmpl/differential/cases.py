@@ -112,6 +112,12 @@ CASES = [
     ("loop var scope", "{% for x in l %}{% endfor %}[{{ x }}]{% with x=1 %}{% for x in l %}{% endfor %}{{ x }}"
                        "{% endwith %}", CTX),
     ("for unpack error", "{% for a, b, c in pairs %}{% endfor %}", CTX),
+    ("for unpack texts and maps", "{% for x, y in items %}{{ x }}:{{ y }}/{% endfor %}"
+                                  "{% for x, y in maps %}{{ x }}{{ y }};{% endfor %}",
+     dict(CTX, items=["ab", "ac", "é<"], maps=[{"b": 1, "a": 2}])),
+    ("for unpack text too long", "{% for x, y in items %}{{ x }}{% endfor %}", dict(CTX, items=["ab", "abc"])),
+    ("for unpack characters", "{% for x, y in word %}{{ x }}{% endfor %}", CTX),
+    ("for unpack number", "{% for x, y in nums %}{{ x }}{% endfor %}", CTX),
     # with
     ("with", "{% with a=n b='x' c=d.k %}{{ a }}{{ b }}{{ c }}{% endwith %}[{{ a }}]", CTX),
     ("with as", "{% with d.k2.inner as v %}{{ v }}{% endwith %}", CTX),
@@ -186,6 +192,9 @@ CASES = [
 ]
 
 ERRORS = {
+    "for unpack text too long": ("Need 2 values to unpack in for loop; got 3", "need 2 values to unpack in for loop; got 3"),
+    "for unpack characters": ("Need 2 values to unpack in for loop; got 1", "need 2 values to unpack in for loop; got 1"),
+    "for unpack number": ("Need 2 values to unpack in for loop; got 1", "need 2 values to unpack in for loop; got 1"),
     "closing mark in a string": ("Could not parse the remainder: ''x'", "string literal is not closed"),
     "for unpack error": ("Need 3 values to unpack in for loop; got 2", "need 3 values to unpack"),
     "unclosed if": ("Unclosed tag on line 1: 'if'", "'if' tag is not closed"),
