@@ -164,11 +164,16 @@ Result<std::vector<Tok>> LexExpression(std::string_view s, size_t offset, const 
   auto fail = [&](size_t at, std::string_view near, std::string_view msg) -> Error {
     return LocatedError(kSenderLexer, sm.At(offset + at, near), msg);
   };
-  // A '-' starts a number where no operand ends before it ("add:-1", "(-2").
+  // A sign starts a number where no operand ends before it ("add:-1", "(-2"), or where a
+  // blank comes before it and a digit after it ("ifequal x -5"; "x - 5" subtracts).
   auto operand_before = [&] {
     if (out.empty()) return false;
     const Tok& t = out.back();
     return t.kind != TokKind::kOp || t.text == ")" || t.text == "]";
+  };
+  auto signed_number = [&](size_t at) {
+    return (s[at] == '-' || s[at] == '+') && at + 1 < s.size() && IsDigit(s[at + 1]) &&
+           (!operand_before() || (at > 0 && IsSpace(s[at - 1])));
   };
   while (i < s.size()) {
     char c = s[i];
@@ -180,14 +185,29 @@ Result<std::vector<Tok>> LexExpression(std::string_view s, size_t offset, const 
     t.offset = offset + i;
     size_t start = i;
     bool after_dot = !out.empty() && out.back().IsOp(".");
-    if (IsDigit(c) || (c == '-' && i + 1 < s.size() && IsDigit(s[i + 1]) && !operand_before())) {
-      if (c == '-') ++i;
+    if (IsDigit(c) || signed_number(i)) {
+      if (!IsDigit(c)) ++i;
       while (i < s.size() && IsDigit(s[i])) ++i;
       bool is_float = false;
-      if (!after_dot && i + 1 < s.size() && s[i] == '.' && IsDigit(s[i + 1])) {
-        is_float = true;
-        ++i;
-        while (i < s.size() && IsDigit(s[i])) ++i;
+      if (!after_dot && i < s.size() && s[i] == '.') {
+        if (i + 1 < s.size() && IsDigit(s[i + 1])) {
+          is_float = true;
+          ++i;
+          while (i < s.size() && IsDigit(s[i])) ++i;
+        } else if (i + 2 < s.size() && (s[i + 1] == 'e' || s[i + 1] == 'E') &&
+                   (IsDigit(s[i + 2]) || ((s[i + 2] == '+' || s[i + 2] == '-') &&
+                                          i + 3 < s.size() && IsDigit(s[i + 3])))) {
+          ++i;  // "1.e1": the exponent follows
+          is_float = true;
+        } else if (i + 1 == s.size() || !IsIdentChar(s[i + 1])) {
+          // "2." is no number to Django but a variable "2" with an empty member, which
+          // nothing can hold: a name no context binds.
+          ++i;
+          t.kind = TokKind::kIdent;
+          t.text = s.substr(start, i - start);
+          out.push_back(std::move(t));
+          continue;
+        }
       }
       if (!after_dot && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         size_t j = i + 1;
@@ -204,7 +224,7 @@ Result<std::vector<Tok>> LexExpression(std::string_view s, size_t offset, const 
                     "invalid number '" + std::string(s.substr(start, i - start)) + "'");
       }
       t.text = s.substr(start, i - start);
-      std::string num(t.text);
+      std::string num(t.text.starts_with('+') ? t.text.substr(1) : t.text);
       if (!is_float) {
         auto res = std::from_chars(num.data(), num.data() + num.size(), t.i);
         if (res.ec == std::errc()) {

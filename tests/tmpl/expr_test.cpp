@@ -107,6 +107,11 @@ TEST(Expressions, Arithmetic) {
   Check({
       {"{{ 1 + 2 * 3 }} {{ (1 + 2) * 3 }} {{ 7 - 10 }} {{ -n }} {{ n + 1 }}", "7 9 -3 -41 42"},
       {"{{ 7 / 2 }} {{ 6 / 3 }} {{ 1.5 + 1 }}", "3.5 2 2.5"},
+      // A sign after a blank and before a digit belongs to the number, as in Django's tags.
+      {"{{ n-1 }} {{ n - 1 }} {{ n+ +1 }} {{ (+1) }}", "40 40 42 1"},
+      {"{{ n -1 }}",
+       "ERROR: [Error (where: parser) in test.html | Line 1 Col 6 near '-1'] unexpected '-1' in "
+       "variable tag"},
       {"{{ 7 % 3 }} {{ -7 % 3 }} {{ 7 % -3 }} {{ 7.5 % 2 }}", "1 2 -2 1.5"},
       {"{{ \"a\" + b }} {{ missing + 1 }} {{ missing + \"x\" }}", "ab 1 x"},
       {"{{ 9223372036854775807 + 1 }}", "9223372036854776000"},  // overflows into a double

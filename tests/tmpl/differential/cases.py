@@ -69,6 +69,16 @@ CASES = [
                                   "|{{ d.k2.nope|default_if_none:'x' }}]", dict(CTX, d={"none": None}), ["default_if_none"]),
     ("yesno undefined", "[{{ missing|yesno:'a,b,c' }}|{{ none|yesno:'a,b,c' }}|{{ d.x|yesno:'a,b,c' }}]", CTX,
      ["yesno"]),
+    # number literals with a sign or a point
+    ("signed literals", "{% ifequal neg -3 %}a{% else %}b{% endifequal %}{% ifequal n +42 %}c{% else %}d{% endifequal %}"
+                        "{% ifequal f +2.5 %}e{% endifequal %}{% ifequal neg -3.0 %}f{% endifequal %}"
+                        "{% if neg == -3 %}g{% endif %}{% if n == +42 %}h{% endif %}{% if f == +2.5 %}i{% endif %}"
+                        "|{{ 1|add:-5 }}|{{ 1|add:+5 }}|{{ -5 }}|{{ +5 }}|{{ +1.5 }}|{{ -0 }}|{{ 5|add:-0 }}"
+                        "|{{ 5|add:+0 }}{% if 1.e1 == 10 %}|j{% endif %}{% ifequal 2.foo x %}k{% endifequal %}", dict(CTX, x=None)),
+    ("trailing point", "{% ifequal two 2. %}a{% else %}b{% endifequal %}{% if two == 2. %}c{% endif %}"
+                       "{% ifequal 2. x %}d{% endifequal %}{{ 2.|default:'q' }}{% ifequal neg -3. %}e{% endifequal %}",
+     dict(CTX, two=2.0, x=None)),
+    ("sign before a point", "{{ -.5 }}", CTX),
     # if
     ("if elif else 1", "{% if t %}A{% elif n %}B{% else %}C{% endif %}", CTX),
     ("if elif else 2", "{% if no %}A{% elif n %}B{% else %}C{% endif %}", CTX),
@@ -192,6 +202,7 @@ CASES = [
 ]
 
 ERRORS = {
+    "sign before a point": ("Could not parse the remainder: '-.5' from '-.5'", "unexpected '.'"),
     "for unpack text too long": ("Need 2 values to unpack in for loop; got 3", "need 2 values to unpack in for loop; got 3"),
     "for unpack characters": ("Need 2 values to unpack in for loop; got 1", "need 2 values to unpack in for loop; got 1"),
     "for unpack number": ("Need 2 values to unpack in for loop; got 1", "need 2 values to unpack in for loop; got 1"),
