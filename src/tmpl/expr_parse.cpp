@@ -61,6 +61,15 @@ Result<ExprPtr> ParsePrimary(TokenCursor& c) {
     }
     case TokKind::kIdent: {
       std::string_view w = t.text;
+      if (w == "_" && c.Peek(1).IsOp("(") && c.Peek(2).kind == TokKind::kString &&
+          c.Peek(3).IsOp(")")) {
+        // _("text"), Django's translation marker: there are no translations, so the text.
+        auto e = std::make_unique<LiteralExpr>();
+        e->loc = loc;
+        e->value = Value::Safe(c.Peek(2).str);
+        for (int i = 0; i < 4; ++i) c.Next();
+        return ExprPtr(std::move(e));
+      }
       if (IsReserved(w))
         return c.ErrorAt(t, "unexpected '" + std::string(w) + "' where a value is expected");
       auto lit = std::make_unique<LiteralExpr>();

@@ -79,6 +79,10 @@ CASES = [
                        "{% ifequal 2. x %}d{% endifequal %}{{ 2.|default:'q' }}{% ifequal neg -3. %}e{% endifequal %}",
      dict(CTX, two=2.0, x=None)),
     ("sign before a point", "{{ -.5 }}", CTX),
+    # the translation marker
+    ("translation marker", "{{ _(\"text\") }}|{{ _('a<b') }}|{{ l|join:_(', ') }}|{{ missing|default:_(\"none\") }}"
+                           "|{{ _(\"abc\")|upper }}|{% if _(\"a\") == \"a\" %}y{% endif %}|{% firstof missing _(\"f<\") %}"
+                           "|{% with v=_(\"w\") %}{{ v }}{% endwith %}|{{ _(\"\") }}", CTX),
     # if
     ("if elif else 1", "{% if t %}A{% elif n %}B{% else %}C{% endif %}", CTX),
     ("if elif else 2", "{% if no %}A{% elif n %}B{% else %}C{% endif %}", CTX),
@@ -219,6 +223,8 @@ ERRORS = {
 
 DIFFERENCES = [
     # (name, template, context, Django's output, ours, why)
+    ("translation marker percent", "{{ _(\"100%\") }}", {}, "100%%", "100%",
+     "the marker's text is written as it stands (Django 3.2 doubles the percent sign)"),
     ("none prints nothing", "[{{ x }}]", {"x": None}, "[None]", "[]", "an empty value prints nothing"),
     ("integral float", "{{ x }}", {"x": 2.0}, "2.0", "2", "integral doubles print without a fraction"),
     ("apostrophe", "{{ x }}", {"x": "'"}, "&#x27;", "&#39;", "the apostrophe is escaped as &#39;"),
