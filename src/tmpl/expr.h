@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,11 +59,33 @@ struct IndexExpr : Expr {
   const Value* Eval(RenderState& st, Value& tmp) const override;
 };
 
-// f(args): a function of the context, or a macro.
+// f(args, name=value): a function of the context, or a macro (which alone takes keywords).
 struct CallExpr : Expr {
   ExprPtr callee;
   std::vector<ExprPtr> args;
+  std::vector<std::pair<std::string, ExprPtr>> keywords;
   const Value* Eval(RenderState& st, Value& tmp) const override;
+
+ private:
+  const Value* CallWithKeywords(RenderState& st, const Function& fn, std::span<const Value> values,
+                                Value& tmp) const;
+};
+
+struct MacroNode;
+
+// An argument given by name.
+struct KeywordArg {
+  std::string_view name;
+  Value value;
+};
+
+// The function a macro is bound as while a template executes (tags_macro.cpp). A call
+// with keyword arguments finds the macro through std::function::target.
+struct MacroCaller {
+  const MacroNode* macro;
+  std::weak_ptr<RenderState*> session;
+  Result<Value> operator()(std::span<const Value> args) const { return Call(args, {}); }
+  Result<Value> Call(std::span<const Value> args, std::span<const KeywordArg> keywords) const;
 };
 
 // x|name:arg

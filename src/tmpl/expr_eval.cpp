@@ -296,7 +296,25 @@ const Value* CallExpr::Eval(RenderState& st, Value& tmp) const {
   Value keep = *f;
   const Function& fn = keep.AsFunction();
   if (!fn) return st.Fail(loc, "'" + loc.near + "' is an empty function"), nullptr;
+  if (!keywords.empty()) return CallWithKeywords(st, fn, values, tmp);
   Result<Value> r = Guarded([&] { return fn(std::span<const Value>(values)); });
+  if (!r) return st.Fail(Locate(r.error(), loc, "function:" + loc.near)), nullptr;
+  tmp = std::move(r).value();
+  return &tmp;
+}
+
+const Value* CallExpr::CallWithKeywords(RenderState& st, const Function& fn,
+                                        std::span<const Value> values, Value& tmp) const {
+  const MacroCaller* macro = fn.target<MacroCaller>();
+  if (!macro) {
+    return st.Fail(loc, "'" + loc.near + "' takes no arguments by name (only macros do)"), nullptr;
+  }
+  std::vector<KeywordArg> named(keywords.size());
+  for (size_t i = 0; i < keywords.size(); ++i) {
+    named[i].name = keywords[i].first;
+    if (!EvalOwned(*keywords[i].second, st, named[i].value)) return nullptr;
+  }
+  Result<Value> r = Guarded([&] { return macro->Call(values, named); });
   if (!r) return st.Fail(Locate(r.error(), loc, "function:" + loc.near)), nullptr;
   tmp = std::move(r).value();
   return &tmp;

@@ -117,10 +117,28 @@ Result<ExprPtr> ParseArgs(TokenCursor& c, std::unique_ptr<CallExpr> call) {
   int h = call->callee->height;
   if (!c.AcceptOp(")")) {
     while (true) {
+      const Tok& first = c.Peek();
+      const bool keyword = first.kind == TokKind::kIdent && c.Peek(1).IsOp("=");
+      std::string name;
+      if (keyword) {
+        name = std::string(first.text);
+        for (const auto& [given, expr] : call->keywords) {
+          if (given == name)
+            return c.ErrorAt(first, "argument '" + name + "' is given more than once");
+        }
+        c.Next();
+        c.Next();
+      } else if (!call->keywords.empty()) {
+        return c.ErrorAt(first, "an argument without a name follows one with a name");
+      }
       auto arg = ParseOr(c);
       if (!arg) return arg;
       h = std::max(h, arg.value()->height);
-      call->args.push_back(std::move(arg).value());
+      if (keyword) {
+        call->keywords.emplace_back(std::move(name), std::move(arg).value());
+      } else {
+        call->args.push_back(std::move(arg).value());
+      }
       if (c.AcceptOp(")")) break;
       if (!c.AcceptOp(","))
         return c.ErrorAt(c.Peek(), "expected ',' or ')' in the arguments of a call");

@@ -13,7 +13,8 @@ struct MacroNode : Node {
 
   bool Render(RenderState&, std::string&) const override { return true; }
 
-  Result<Value> Call(RenderState& st, std::span<const Value> args) const {
+  Result<Value> Call(RenderState& st, std::span<const Value> args,
+                     std::span<const KeywordArg> keywords) const {
     std::string sender = "macro:" + name;
     if (args.size() > params.size()) {
       return Error{sender, "macro '" + name + "' takes at most " + std::to_string(params.size()) +
@@ -23,13 +24,28 @@ struct MacroNode : Node {
       return Error{sender, "macro calls nest too deeply (more than " +
                                std::to_string(kMaxRenderDepth) + ")"};
     }
+    std::vector<Value> values(params.size());
+    std::vector<bool> given(params.size(), false);
+    for (size_t i = 0; i < args.size(); ++i) {
+      values[i] = args[i];
+      given[i] = true;
+    }
+    for (const KeywordArg& k : keywords) {
+      size_t i = 0;
+      while (i < params.size() && params[i].first.view() != k.name) ++i;
+      if (i == params.size())
+        return Error{sender, "macro '" + name + "' has no argument '" + std::string(k.name) + "'"};
+      if (given[i]) {
+        return Error{sender, "macro '" + name + "' got two values for argument '" +
+                                 std::string(k.name) + "'"};
+      }
+      values[i] = k.value;
+      given[i] = true;
+    }
     // The call counts from here on: a default argument may call a macro itself.
     ++st.depth;
-    std::vector<Value> values(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
-      if (i < args.size()) {
-        values[i] = args[i];
-      } else if (params[i].second && !EvalOwned(*params[i].second, st, values[i])) {
+      if (!given[i] && params[i].second && !EvalOwned(*params[i].second, st, values[i])) {
         --st.depth;
         return st.error();
       }
@@ -51,17 +67,18 @@ struct MacroNode : Node {
   }
 };
 
+Result<Value> MacroCaller::Call(std::span<const Value> args,
+                                std::span<const KeywordArg> keywords) const {
+  std::shared_ptr<RenderState*> s = session.lock();
+  if (!s) return Error{"macro", "a macro was called after its template finished executing"};
+  return macro->Call(**s, args, keywords);
+}
+
 void BindMacros(const TemplateImpl& t, RenderState& st) {
   if (t.macros.empty()) return;
   std::weak_ptr<RenderState*> session = st.Session();
   for (const auto& [name, macro] : t.macros) {
-    const MacroNode* m = macro;
-    st.Bind(name, Value(Function([m, session](std::span<const Value> args) -> Result<Value> {
-              std::shared_ptr<RenderState*> s = session.lock();
-              if (!s)
-                return Error{"macro", "a macro was called after its template finished executing"};
-              return m->Call(**s, args);
-            })));
+    st.Bind(name, Value(Function(MacroCaller{macro, session})));
   }
 }
 

@@ -212,5 +212,38 @@ TEST(Tags, Macros) {
   });
 }
 
+TEST(Tags, MacroArgumentsByName) {
+  const std::string card =
+      "{% macro card(title, size=1, cls=\"c\") %}{{ title }}/{{ size }}/{{ cls }}{% endmacro %}";
+  const std::string at =
+      "ERROR: [Error (where: macro:card) in test.html | Line 1 Col 90 near 'card'] ";
+  Map ctx;
+  ctx["fn"] = Value(Function([](std::span<const Value>) -> Result<Value> { return Value(1); }));
+  struct NamedCase {
+    std::string call;
+    std::string want;
+  };
+  for (const NamedCase& c : std::initializer_list<NamedCase>{
+           {"{{ card(\"T\", size=2) }}", "T/2/c"},
+           {"{{ card(cls=\"x\", title=\"T\") }}", "T/1/x"},
+           {"{{ card(\"T\", 3, cls=size) }}", "T/3/"},  // values come from the caller's scope
+           {"{{ card(\"T\", title=\"U\") }}",
+            at + "macro 'card' got two values for argument 'title'"},
+           {"{{ card(\"T\", nope=1) }}", at + "macro 'card' has no argument 'nope'"},
+           {"{{ card(size=1, \"T\") }}",
+            "ERROR: [Error (where: parser) in test.html | Line 1 Col 103 near '\"T\"'] an argument "
+            "without a name follows one with a name"},
+           {"{{ card(size=1, size=2) }}",
+            "ERROR: [Error (where: parser) in test.html | Line 1 Col 103 near 'size'] argument "
+            "'size' is given more than once"},
+           {"{{ fn(a=1) }}",
+            "ERROR: [Error (where: execution) in test.html | Line 1 Col 90 near 'fn'] 'fn' takes "
+            "no "
+            "arguments by name (only macros do)"},
+       }) {
+    EXPECT_EQ(Render(card + c.call, ctx), c.want) << c.call;
+  }
+}
+
 }  // namespace
 }  // namespace tmpl::testing
