@@ -19,10 +19,12 @@ struct FlagDef {
 };
 
 // In alphabetical order, as the usage text lists them.
-const std::array<FlagDef, 6> kFlags = {{
+const std::array<FlagDef, 7> kFlags = {{
     {"create", Kind::kBool, "false", "create output directory if not existing", nullptr,
      &Flags::create},
     {"in", Kind::kText, "./", "input directory", &Flags::in, nullptr},
+    {"init", Kind::kText, "", "write a starter site into this new or empty directory", &Flags::init,
+     nullptr},
     {"logLevel", Kind::kText, "", "log level: debug, info, notice, warning, error",
      &Flags::log_level, nullptr},
     {"out", Kind::kText, "html", "output directory", &Flags::out, nullptr},

@@ -19,6 +19,7 @@ struct Flags {
   std::string log_level;
   bool progress = false;
   bool version = false;
+  std::string init;  // write a starter site there instead of a run
 };
 
 struct ParseResult {

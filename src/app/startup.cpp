@@ -9,6 +9,7 @@
 
 #include "app/build_info.h"
 #include "app/flags.h"
+#include "app/init_site.h"
 #include "app/phases.h"
 #include "app/run.h"
 #include "config/global_config.h"
@@ -72,6 +73,12 @@ int Main(int argc, char** argv) {
   }
   if (!flags.log_level.empty()) level = flags.log_level;
   logger::SetLogLevel(level);
+
+  // -init needs no project: -in and -out do not apply.
+  if (!flags.init.empty()) {
+    InitSite(helper::CleanPath(flags.init));
+    return 0;
+  }
 
   if (flags.in.empty()) logger::Exit("input directory not specified");
   std::string in_dir = helper::CleanPath(flags.in);

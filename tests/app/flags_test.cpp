@@ -16,20 +16,23 @@ TEST(FlagsTest, AcceptedForms) {
     std::vector<std::string_view> args;
     Flags expected;
   } cases[] = {
-      {{}, Flags{"./", "html", false, "", false, false}},
-      {{"-in", "site", "-out=o"}, Flags{"site", "o", false, "", false, false}},
-      {{"--in=a=b", "--out", "-x"}, Flags{"a=b", "-x", false, "", false, false}},
-      {{"-in="}, Flags{"", "html", false, "", false, false}},
-      {{"-create", "-progress", "--version"}, Flags{"./", "html", true, "", true, true}},
-      {{"-create=false", "-progress=T", "-version=0"}, Flags{"./", "html", false, "", true, false}},
+      {{}, Flags{"./", "html", false, "", false, false, ""}},
+      {{"-in", "site", "-out=o"}, Flags{"site", "o", false, "", false, false, ""}},
+      {{"--in=a=b", "--out", "-x"}, Flags{"a=b", "-x", false, "", false, false, ""}},
+      {{"-in="}, Flags{"", "html", false, "", false, false, ""}},
+      {{"-create", "-progress", "--version"}, Flags{"./", "html", true, "", true, true, ""}},
+      {{"-create=false", "-progress=T", "-version=0"},
+       Flags{"./", "html", false, "", true, false, ""}},
       {{"-logLevel", "debug", "-logLevel", "info"},
-       Flags{"./", "html", false, "info", false, false}},
+       Flags{"./", "html", false, "info", false, false, ""}},
       // A boolean never takes the next argument; "true" ends the flags here.
-      {{"-create", "true", "-in", "x"}, Flags{"./", "html", true, "", false, false}},
+      {{"-create", "true", "-in", "x"}, Flags{"./", "html", true, "", false, false, ""}},
       // Parsing stops at the first argument that is not a flag, or after "--".
-      {{"-in", "a", "rest", "-out", "b"}, Flags{"a", "html", false, "", false, false}},
-      {{"--", "-in", "a"}, Flags{"./", "html", false, "", false, false}},
-      {{"-", "-in", "a"}, Flags{"./", "html", false, "", false, false}},
+      // -init takes a directory.
+      {{"-init", "mysite", "-in=a"}, Flags{"a", "html", false, "", false, false, "mysite"}},
+      {{"-in", "a", "rest", "-out", "b"}, Flags{"a", "html", false, "", false, false, ""}},
+      {{"--", "-in", "a"}, Flags{"./", "html", false, "", false, false, ""}},
+      {{"-", "-in", "a"}, Flags{"./", "html", false, "", false, false, ""}},
   };
   for (const auto& c : cases) {
     ParseResult r = Parse(c.args);
@@ -41,6 +44,7 @@ TEST(FlagsTest, AcceptedForms) {
     EXPECT_EQ(r.flags.log_level, c.expected.log_level) << shown;
     EXPECT_EQ(r.flags.progress, c.expected.progress) << shown;
     EXPECT_EQ(r.flags.version, c.expected.version) << shown;
+    EXPECT_EQ(r.flags.init, c.expected.init) << shown;
   }
 }
 
@@ -83,6 +87,8 @@ TEST(FlagsTest, UsageText) {
             "    \tcreate output directory if not existing\n"
             "  -in string\n"
             "    \tinput directory (default \"./\")\n"
+            "  -init string\n"
+            "    \twrite a starter site into this new or empty directory\n"
             "  -logLevel string\n"
             "    \tlog level: debug, info, notice, warning, error\n"
             "  -out string\n"
