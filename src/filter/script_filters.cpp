@@ -100,6 +100,8 @@ void RegisterFilters(const std::string& dir) {
     options.memory_limit = kMemoryLimit;
     // Console lines go to standard output above the progress bars, not under a redraw.
     options.console = [](std::string_view line) { progress::Print(std::string(line) + "\n"); };
+    // Regular files only: a FIFO among the modules must not stop the run.
+    options.read_file = [](const std::string& file) { return helper::ReadFile(file); };
     options.on_fatal = [path](std::string_view message) {
       logger::Eexit(std::string(message), "error in javascript vm for '%s'", path);
     };

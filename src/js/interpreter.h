@@ -33,6 +33,10 @@ struct Options {
   std::size_t memory_limit = std::size_t{512} << 20;
   // Receives each console line (without line break); standard output when empty.
   std::function<void(std::string_view line)> console;
+  // Reads a module file whole; its error text names the file and the reason. Empty: the
+  // standard library reads it. A host sets its own reader, for example one that refuses
+  // FIFOs and devices instead of waiting on them.
+  std::function<tmpl::Result<std::string>(const std::string& path)> read_file;
   // Called on an error the interpreter cannot recover from; must not return (if it does,
   // the process aborts). Only reachable through a fault inside the interpreter itself.
   std::function<void(std::string_view message)> on_fatal;

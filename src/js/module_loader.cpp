@@ -29,8 +29,14 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// The whole file, or nullopt with `error` set.
-std::optional<std::string> ReadFile(const std::string& path, std::string& error) {
+// The whole file, or nullopt with `error` set; through the host's reader when it has one.
+std::optional<std::string> ReadFile(duk_context* ctx, const std::string& path, std::string& error) {
+  if (const auto& read_file = StateOf(ctx).options.read_file) {
+    tmpl::Result<std::string> text = read_file(path);
+    if (text) return std::move(text).value();
+    error = text.error().message;
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (in && fs::is_directory(path)) errno = EISDIR, in.setstate(std::ios::failbit);
@@ -48,7 +54,7 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
 
 void PushJson(duk_context* ctx, const std::string& path) {
   std::string error;
-  std::optional<std::string> text = ReadFile(path, error);
+  std::optional<std::string> text = ReadFile(ctx, path, error);
   if (!text) Throw(ctx, kRequirePrefix, error);
   duk_push_lstring(ctx, text->data(), text->size());
   auto decode = [](duk_context* c, void*) -> duk_ret_t {
@@ -139,7 +145,7 @@ void PushModuleFrom(duk_context* ctx, const std::string& path, std::string_view 
   duk_pop(ctx);  // [modules]
 
   std::string error;
-  std::optional<std::string> text = ReadFile(path, error);
+  std::optional<std::string> text = ReadFile(ctx, path, error);
   if (!text) Throw(ctx, prefix, error);
   std::string source;
   source.reserve(kHeader.size() + text->size() + kFooter.size());
