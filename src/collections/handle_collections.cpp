@@ -34,7 +34,7 @@ class Text {
   // The result against `ctx`; a text that does not parse or execute ends the run with
   // "invalid template string for <field> in '<in>'".
   std::string Render(const tmpl::Map& ctx, const std::string& in) {
-    if (!parsed_) parsed_ = tmpl::ParseString(text_, field_);
+    if (!parsed_) parsed_ = tmpl::ParseString(text_, field_, render::templateDir);
     helper::Result<std::string> out = parsed_->ok() ? tmpl::Execute(*parsed_->value(), ctx)
                                                     : helper::Result<std::string>(parsed_->error());
     if (!out) {
