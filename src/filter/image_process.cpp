@@ -88,12 +88,6 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string Dirname(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 helper::Result<config::ImagingConfig> parseImageParams(std::string_view text,
@@ -192,8 +186,14 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {
                                                 "directory '{}'",
                                                 output, out_root));
   }
+  // A link on the way (copied from the content, or left by an earlier run) must not lead
+  // the image out of the output directory.
+  const std::string dir = helper::ParentDir(output);
+  if (auto replaced = helper::ReplaceLinksBelow(out_root, dir); !replaced) {
+    return tmpl::MakeError(kSender, fmt::format("could not create image target dir '{}': {}", dir,
+                                                replaced.error().message));
+  }
   if (!c.TargetDir.empty()) {
-    const std::string dir = Dirname(output);
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) {
       logger::I("create image target dir: %s", dir);

@@ -8,6 +8,7 @@
 
 #include "helper/file_io.h"
 #include "helper/list_dir.h"
+#include "helper/path_clean.h"
 
 namespace quorvel::helper {
 namespace {
@@ -29,13 +30,6 @@ FileId IdOf(const struct stat& st) {
 FileId IdAt(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 ? IdOf(st) : FileId{};
-}
-
-std::string Parent(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 Status CopyData(int in, OutputFile& out, const std::string& from) {
@@ -160,10 +154,34 @@ Status MakeDirs(const std::string& path, mode_t mode) {
   return {};
 }
 
+Status ReplaceLinksBelow(const std::string& root, const std::string& path) {
+  const std::string base = CleanPath(root);
+  const std::string target = CleanPath(path);
+  if (target == base || !IsWithin(base, target)) return {};
+  // "." as the root: relative paths are below it from their first element on.
+  size_t pos = base == "." ? 0 : base == "/" ? 1 : base.size() + 1;
+  while (pos <= target.size()) {
+    size_t end = target.find('/', pos);
+    if (end == std::string::npos) end = target.size();
+    const std::string element = target.substr(0, end);
+    struct stat st;
+    if (::lstat(element.c_str(), &st) != 0) {
+      if (errno == ENOENT) return {};
+      return Fail(SysError("lstat", element, errno));
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (::unlink(element.c_str()) != 0) return Fail(SysError("remove", element, errno));
+      if (::mkdir(element.c_str(), 0755) != 0) return Fail(SysError("mkdir", element, errno));
+    }
+    pos = end + 1;
+  }
+  return {};
+}
+
 Status CopyEntry(const std::string& src, const std::string& dst) {
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) return Fail(SysError("lstat", src, errno));
-  if (Status made = MakeDirs(Parent(dst), 0777); !made) return made;
+  if (Status made = MakeDirs(ParentDir(dst), 0777); !made) return made;
   if (S_ISLNK(st.st_mode)) return CopyLink(src, dst);
   if (S_ISREG(st.st_mode)) return CopyFile(src, dst, st.st_mode);
   return Fail("copy " + src + ": not a regular file or symbolic link");
@@ -172,7 +190,7 @@ Status CopyEntry(const std::string& src, const std::string& dst) {
 Status CopyTree(const std::string& src, const std::string& dst) {
   struct stat st;
   if (::stat(src.c_str(), &st) != 0) return Fail(SysError("stat", src, errno));
-  if (Status made = MakeDirs(Parent(dst), 0755); !made) return made;
+  if (Status made = MakeDirs(ParentDir(dst), 0755); !made) return made;
   struct stat target;
   if (::stat(dst.c_str(), &target) == 0 && IdOf(target) == IdOf(st)) return {};  // in place
   TreeCopy copy;

@@ -20,6 +20,13 @@ namespace quorvel::helper {
 // Succeeds when it already is a directory.
 Status MakeDirs(const std::string& path, mode_t mode);
 
+// Makes what is written below `root` stay below it: every element of `path` below `root`
+// (up to `path` itself) that is a symbolic link is replaced by an empty directory (0755
+// before the mask). `root` itself and elements outside it are followed as they are; the walk
+// stops at the first element that does not exist, since whatever is made there is new.
+// Succeeds, doing nothing, when `path` is not below `root` (compared lexically).
+Status ReplaceLinksBelow(const std::string& root, const std::string& path);
+
 // A regular file is copied byte for byte into a created or truncated target that then gets
 // the source's permission bits; missing parents are made (0777 before the mask). A symbolic
 // link is recreated with the same target text, replacing a file or link at the target, so a

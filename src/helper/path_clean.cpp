@@ -35,6 +35,13 @@ std::string CleanPath(std::string_view path) {
   return out;
 }
 
+std::string ParentDir(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
 bool IsWithin(std::string_view base, std::string_view path) {
   const std::string b = CleanPath(base);
   const std::string p = CleanPath(path);

@@ -11,6 +11,10 @@ namespace quorvel::helper {
 // "/" itself; an empty result is ".".
 std::string CleanPath(std::string_view path);
 
+// The directory part of `path`, lexically: everything before its last "/" ("a/b/c" gives
+// "a/b"), "/" for "/c", and "." for a name without "/". `path` is not cleaned.
+std::string ParentDir(std::string_view path);
+
 // Whether `path`, once cleaned, is `base` (cleaned) or lies below it: "html/a/../b" is within
 // "html", "html/../x" and "/etc/x" are not; within "." is every relative path that does not
 // start with "..".

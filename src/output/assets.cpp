@@ -23,6 +23,13 @@ void ProcessAssets() {
   const std::string from = Below(config::Config.Directories.Input, assets.FromPath);
   const std::string to = Below(config::Config.Directories.Output, assets.ToPath);
   logger::N("copying assets from '%s' to '%s'", from, to);
+  // Inside the output directory, links on the way (copied from the content, for example) are
+  // replaced, never written through; unless the target is the source path or overlaps it
+  // (the same directory as input and output), where the links are the user's own.
+  if (!helper::IsWithin(from, to) && !helper::IsWithin(to, from)) {
+    logger::Perr(helper::ReplaceLinksBelow(config::Config.Directories.Output, to),
+                 "could not copy assets from '%s' to '%s'", from, to);
+  }
   logger::Perr(helper::CopyTree(from, to), "could not copy assets from '%s' to '%s'", from, to);
   if (assets.Compress) compressFilesInDir(to);
 }

@@ -8,6 +8,7 @@
 #include "config/global_config.h"
 #include "helper/copy.h"
 #include "helper/file_io.h"
+#include "helper/path_clean.h"
 #include "logger/logger.h"
 
 namespace quorvel::render {
@@ -15,6 +16,12 @@ namespace quorvel::render {
 void CreateDirectory(const std::string& path, bool at_start_up) {
   if (!at_start_up) logger::D("trying to create output directory: %s", path);
   const bool below_output = !at_start_up && path != config::Config.Directories.Output;
+  // A deeper directory (from fnRender) may have links on its way too.
+  if (below_output) {
+    logger::Eexit(
+        helper::ReplaceLinksBelow(config::Config.Directories.Output, helper::ParentDir(path)),
+        "could not create output directory '%s'", path);
+  }
   struct stat st;
   int found = below_output ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
   int query_error = found == 0 ? 0 : errno;

@@ -66,6 +66,12 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
     logger::Exit("output file name '%s' for '%s' leads outside the output directory '%s'",
                  output_filename, in_file, config::Config.Directories.Output);
   }
+  // A name with a directory in it must not be written through a link on the way.
+  if (output_filename.find('/') != std::string::npos) {
+    logger::Eexit(
+        helper::ReplaceLinksBelow(config::Config.Directories.Output, helper::ParentDir(out_file)),
+        "could not write to output file '%s'", out_file);
+  }
   const std::string tpl = page.Config.Template.value_or("");
   logger::D("using '%s' as output file", out_file);
   logger::D("rendering template '%s' for '%s'", tpl, out_file);
