@@ -11,9 +11,10 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libkf5syntaxhighlighting-dev
   libsimdjson-dev libcurl4-openssl-dev libssl-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libstb-dev libwebp-dev
-  libdeflate-dev libbrotli-dev duktape-dev libbenchmark-dev
-  # test-only: template and image oracles, a real web server, a Brotli decoder
-  python3 python3-django python3-pil apache2 brotli gzip curl
+  libdeflate-dev libbrotli-dev duktape-dev libbenchmark-dev libcpp-httplib-dev
+  # test-only: template and image oracles, a real web server, a Brotli decoder, a browser
+  # for the live reload of -serve
+  python3 python3-django python3-pil apache2 brotli gzip curl chromium
 )
 
 for option in "$@"; do

@@ -1,13 +1,14 @@
 #include "app/flags.h"
 
 #include <array>
+#include <charconv>
 
 #include <fmt/format.h>
 
 namespace quorvel::app {
 namespace {
 
-enum class Kind { kText, kBool };
+enum class Kind { kText, kBool, kInt };
 
 struct FlagDef {
   std::string_view name;
@@ -16,10 +17,13 @@ struct FlagDef {
   std::string_view help;
   std::string Flags::*text = nullptr;
   bool Flags::*boolean = nullptr;
+  int Flags::*integer = nullptr;
 };
 
 // In alphabetical order, as the usage text lists them.
-const std::array<FlagDef, 7> kFlags = {{
+const std::array<FlagDef, 10> kFlags = {{
+    {"bind", Kind::kText, "127.0.0.1", "address the -serve web server listens on", &Flags::bind,
+     nullptr},
     {"create", Kind::kBool, "false", "create output directory if not existing", nullptr,
      &Flags::create},
     {"in", Kind::kText, "./", "input directory", &Flags::in, nullptr},
@@ -28,7 +32,12 @@ const std::array<FlagDef, 7> kFlags = {{
     {"logLevel", Kind::kText, "", "log level: debug, info, notice, warning, error",
      &Flags::log_level, nullptr},
     {"out", Kind::kText, "html", "output directory", &Flags::out, nullptr},
+    {"port", Kind::kInt, "8080", "port of the -serve web server (0: any free port)", nullptr,
+     nullptr, &Flags::port},
     {"progress", Kind::kBool, "false", "show progress bars for jobs", nullptr, &Flags::progress},
+    {"serve", Kind::kBool, "false",
+     "serve the output directory over HTTP, rebuild on changes and reload open pages", nullptr,
+     &Flags::serve},
     {"version", Kind::kBool, "false", "print version of this executable", nullptr, &Flags::version},
 }};
 
@@ -105,10 +114,13 @@ ParseResult Fail(ParseResult result, std::string_view program, std::string error
 std::string UsageText(std::string_view program) {
   std::string text = fmt::format("Usage of {}:\n", program);
   for (const auto& def : kFlags) {
-    text += fmt::format("  -{}{}\n    \t{}", def.name, def.kind == Kind::kText ? " string" : "",
-                        def.help);
+    std::string_view type = def.kind == Kind::kText  ? " string"
+                            : def.kind == Kind::kInt ? " int"
+                                                     : "";
+    text += fmt::format("  -{}{}\n    \t{}", def.name, type, def.help);
     if (!def.default_value.empty() && def.default_value != "false") {
-      text += fmt::format(" (default {})", Quote(def.default_value));
+      text += fmt::format(" (default {})", def.kind == Kind::kInt ? std::string(def.default_value)
+                                                                  : Quote(def.default_value));
     }
     text += "\n";
   }
@@ -164,6 +176,20 @@ ParseResult ParseFlags(std::string_view program, std::span<const std::string_vie
     if (!value && i < args.size()) value = args[i++];
     if (!value) {
       return Fail(std::move(result), program, fmt::format("flag needs an argument: -{}", name));
+    }
+    if (def->kind == Kind::kInt) {
+      int number = 0;
+      auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
+      bool parsed = !value->empty() && error == std::errc() && end == value->data() + value->size();
+      if (!parsed || number < 0 || number > 65535) {
+        return Fail(
+            std::move(result), program,
+            fmt::format("invalid value {} for flag -{}: {}", Quote(*value), name,
+                        parsed || error == std::errc::result_out_of_range ? "value out of range"
+                                                                          : "parse error"));
+      }
+      result.flags.*(def->integer) = number;
+      continue;
     }
     result.flags.*(def->text) = std::string(*value);
   }

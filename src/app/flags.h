@@ -20,6 +20,10 @@ struct Flags {
   bool progress = false;
   bool version = false;
   std::string init;  // write a starter site there instead of a run
+  // The development server: after the build, serve the output and rebuild on change.
+  bool serve = false;
+  int port = 8080;
+  std::string bind = "127.0.0.1";
 };
 
 struct ParseResult {

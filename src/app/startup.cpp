@@ -12,6 +12,7 @@
 #include "app/init_site.h"
 #include "app/phases.h"
 #include "app/run.h"
+#include "app/serve_site.h"
 #include "config/global_config.h"
 #include "config/path_config.h"
 #include "helper/file_io.h"
@@ -107,9 +108,13 @@ int Main(int argc, char** argv) {
   struct stat info {};
   if (stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT) RegisterFilters(filters_dir);
 
+  // Before the build, so that a port in use is reported at once.
+  std::unique_ptr<serve::Session> server;
+  if (flags.serve) server = OpenServer(flags, in_dir, out_dir);
+
   Run(in_dir, out_dir, default_path_config);
   logger::N("done");
-  return 0;
+  return server ? server->Run() : 0;
 }
 
 }  // namespace quorvel::app

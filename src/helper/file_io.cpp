@@ -120,6 +120,13 @@ Result<OutputFile> CreateFile(const std::string& path, mode_t mode, ReadOnlyFile
   // O_NOFOLLOW: a link as the last element fails (ELOOP) instead of being written through;
   // O_NONBLOCK: a FIFO without a reader fails (ENXIO) instead of waiting.
   const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  // A file with further hard links is replaced, not truncated: the truncation would change
+  // it under its other names too, such as a copy of the output made of links.
+  struct stat before;
+  if (::lstat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode) && before.st_nlink > 1 &&
+      ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return Fail(SysError("remove", path, errno));
+  }
   int fd = ::open(path.c_str(), flags, mode);
   bool replace = false;
   int open_err = 0;

@@ -4,7 +4,8 @@
 // Reading takes regular files only: a FIFO, a device or a directory fails at once with a
 // read error instead of hanging or growing without end. Writing never goes through what is
 // at the target path: a symbolic link (left by an earlier run, or copied from the content),
-// a FIFO or a device there is removed and a new file made in its place.
+// a FIFO or a device there is removed and a new file made in its place, and so is a file
+// with further hard links, whose other names keep their content.
 #pragma once
 
 #include <string>

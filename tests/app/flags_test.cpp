@@ -63,6 +63,10 @@ TEST(FlagsTest, Errors) {
       {{"---in"}, "bad flag syntax: ---in"},
       {{"-=x"}, "bad flag syntax: -=x"},
       {{"-in", "a", "-In", "b"}, "flag provided but not defined: -In"},
+      {{"-port", "http"}, "invalid value \"http\" for flag -port: parse error"},
+      {{"-port=-1"}, "invalid value \"-1\" for flag -port: value out of range"},
+      {{"-port=65536"}, "invalid value \"65536\" for flag -port: value out of range"},
+      {{"-port"}, "flag needs an argument: -port"},
   };
   for (const auto& c : cases) {
     ParseResult r = Parse(c.args);
@@ -70,6 +74,18 @@ TEST(FlagsTest, Errors) {
     EXPECT_EQ(r.exit_status, 2) << shown;
     EXPECT_EQ(r.message, c.message + "\n" + UsageText("qv")) << shown;
   }
+}
+
+TEST(FlagsTest, ServeFlags) {
+  ParseResult defaults = Parse({});
+  EXPECT_FALSE(defaults.flags.serve);
+  EXPECT_EQ(defaults.flags.port, 8080);
+  EXPECT_EQ(defaults.flags.bind, "127.0.0.1");
+  ParseResult r = Parse({"-serve", "-port", "0", "--bind=::1"});
+  ASSERT_FALSE(r.exit_status) << r.message;
+  EXPECT_TRUE(r.flags.serve);
+  EXPECT_EQ(r.flags.port, 0);
+  EXPECT_EQ(r.flags.bind, "::1");
 }
 
 TEST(FlagsTest, HelpPrintsUsageAndEndsWithZero) {
@@ -83,6 +99,8 @@ TEST(FlagsTest, HelpPrintsUsageAndEndsWithZero) {
 TEST(FlagsTest, UsageText) {
   EXPECT_EQ(UsageText("./bin/quorvel"),
             "Usage of ./bin/quorvel:\n"
+            "  -bind string\n"
+            "    \taddress the -serve web server listens on (default \"127.0.0.1\")\n"
             "  -create\n"
             "    \tcreate output directory if not existing\n"
             "  -in string\n"
@@ -93,8 +111,12 @@ TEST(FlagsTest, UsageText) {
             "    \tlog level: debug, info, notice, warning, error\n"
             "  -out string\n"
             "    \toutput directory (default \"html\")\n"
+            "  -port int\n"
+            "    \tport of the -serve web server (0: any free port) (default 8080)\n"
             "  -progress\n"
             "    \tshow progress bars for jobs\n"
+            "  -serve\n"
+            "    \tserve the output directory over HTTP, rebuild on changes and reload open pages\n"
             "  -version\n"
             "    \tprint version of this executable\n");
 }

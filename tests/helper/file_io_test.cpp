@@ -55,7 +55,9 @@ TEST(WriteFileTest, ReplacesWhatIsNoRegularFileInsteadOfWritingThroughIt) {
   ASSERT_EQ(symlink((dir / "outside.txt").c_str(), (dir / "link.html").c_str()), 0);
   ASSERT_EQ(symlink((dir / "missing/x").c_str(), (dir / "dangling.html").c_str()), 0);
   ASSERT_EQ(mkfifo((dir / "fifo.html").c_str(), 0644), 0);
-  for (const char* name : {"link.html", "dangling.html", "fifo.html", "new.html"}) {
+  WriteText(dir / "served.html", "old page");  // a hard link keeps its content
+  ASSERT_EQ(link((dir / "served.html").c_str(), (dir / "hard.html").c_str()), 0);
+  for (const char* name : {"link.html", "dangling.html", "fifo.html", "new.html", "hard.html"}) {
     ASSERT_TRUE(WriteFile(dir / name, "page", 0644)) << name;
     struct stat st;
     ASSERT_EQ(lstat((dir / name).c_str(), &st), 0);
@@ -63,6 +65,7 @@ TEST(WriteFileTest, ReplacesWhatIsNoRegularFileInsteadOfWritingThroughIt) {
     EXPECT_EQ(ReadText(dir / name), "page") << name;
   }
   EXPECT_EQ(ReadText(dir / "outside.txt"), "keep");
+  EXPECT_EQ(ReadText(dir / "served.html"), "old page");
   EXPECT_FALSE(Exists(dir / "missing"));
 
   // An existing file is truncated; a directory in the way is an error.

@@ -1,0 +1,116 @@
+#include "serve/http_server.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include <httplib.h>
+
+#include "logger/logger.h"
+
+namespace quorvel::serve {
+namespace {
+
+// Threads for everything else: files, and browsers' parallel connections.
+constexpr int kFileThreads = 8;
+// How often an open page hears from the server when nothing happens; a closed page is
+// noticed at such a write.
+constexpr std::chrono::milliseconds kKeepAlive{5000};
+constexpr size_t kChunk = 64 * 1024;
+
+std::uint64_t ParseGeneration(const std::string& text, std::uint64_t fallback) {
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return fallback;
+  return value;
+}
+
+}  // namespace
+
+HttpServer::HttpServer(std::string root, EventHub& hub)
+    : files_(std::move(root)), hub_(hub), server_(std::make_unique<httplib::Server>()) {
+  server_->new_task_queue = [] { return new httplib::ThreadPool(kMaxPages + kFileThreads); };
+  server_->set_keep_alive_timeout(2);
+
+  server_->Get(
+      std::string(kEventsPath), [this](const httplib::Request& req, httplib::Response& res) {
+        auto client = std::make_shared<EventHub::Client>();
+        std::uint64_t generation = hub_.Generation();
+        if (!hub_.Join(*client, ParseGeneration(req.get_param_value("since"), generation))) {
+          res.status = 503;
+          res.set_content("too many open pages\n", "text/plain; charset=utf-8");
+          return;
+        }
+        res.set_header("Cache-Control", "no-cache");
+        auto opened = std::make_shared<bool>(false);
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [this, client, opened](size_t, httplib::DataSink& sink) {
+              std::string event;
+              if (!*opened) {
+                *opened = true;
+                event = "retry: 1000\n\n";
+              } else {
+                event = hub_.Next(*client, kKeepAlive);
+              }
+              if (event.empty()) {
+                sink.done();
+                return true;
+              }
+              return sink.write(event.data(), event.size());
+            },
+            [this](bool) { hub_.Leave(); });
+      });
+
+  // Any path, line breaks included ("." would not match them).
+  server_->Get(R"([\s\S]*)", [this](const httplib::Request& req, httplib::Response& res) {
+    std::uint64_t generation = hub_.Generation();
+    FileReply reply = files_.Respond(
+        {req.path, req.get_header_value("Accept-Encoding"), req.get_header_value("If-None-Match")},
+        {ReloadScript(generation), "g" + std::to_string(generation)});
+    res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+    if (reply.file) {
+      std::shared_ptr<helper::InputFile> file = reply.file;
+      res.set_content_provider(static_cast<size_t>(reply.size), reply.content_type,
+                               [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 std::string buffer(std::min(length, kChunk), '\0');
+                                 ssize_t n = pread(file->fd(), buffer.data(), buffer.size(),
+                                                   static_cast<off_t>(offset));
+                                 return n > 0 && sink.write(buffer.data(), static_cast<size_t>(n));
+                               });
+    } else if (!reply.content_type.empty()) {
+      res.set_content(reply.body, reply.content_type);
+    }
+  });
+
+  // The method is one the library knows; the path is logged encoded, so request bytes never
+  // reach the log as they came.
+  server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    logger::I("%s %s %d", req.method, EncodePath(req.path), res.status);
+  });
+}
+
+HttpServer::~HttpServer() {
+  Stop();
+}
+
+helper::Result<int> HttpServer::Bind(const std::string& host, int port) {
+  int bound =
+      port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+  if (bound < 0) return helper::Fail("could not listen on " + host + ":" + std::to_string(port));
+  return bound;
+}
+
+void HttpServer::Start() {
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+void HttpServer::Stop() {
+  if (!thread_.joinable()) return;
+  server_->stop();
+  thread_.join();
+}
+
+}  // namespace quorvel::serve

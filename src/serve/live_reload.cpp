@@ -1,0 +1,132 @@
+#include "serve/live_reload.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace quorvel::serve {
+namespace {
+
+// An error text longer than this is cut: the overlay is no place for megabytes.
+constexpr size_t kMaxErrorText = 16 * 1024;
+
+}  // namespace
+
+std::string ReloadScript(std::uint64_t generation) {
+  // The overlay is filled through textContent: an error text never becomes markup.
+  return fmt::format(
+      R"(<script>(function(){{var s=new EventSource("{}?since={}");)"
+      R"(s.addEventListener("reload",function(){{s.close();location.reload();}});)"
+      R"(s.addEventListener("build-error",function(e){{var d=JSON.parse(e.data);)"
+      R"(var o=document.getElementById("quorvel-build-error");)"
+      R"(if(!o){{o=document.createElement("pre");o.id="quorvel-build-error";)"
+      R"(o.style.cssText="position:fixed;left:0;top:0;right:0;bottom:0;margin:0;z-index:2147483647;)"
+      R"(overflow:auto;padding:2em;background:rgba(24,0,0,.92);color:#fff;font:14px/1.5 monospace;)"
+      R"(white-space:pre-wrap";document.body.appendChild(o);}})"
+      R"(o.textContent="Build failed"+(d.file?" in "+d.file+(d.line?" line "+d.line:""):"")+)"
+      R"("\n\n"+d.message+"\n\nThe page shows the last good build.";}});}})();</script>)",
+      kEventsPath, generation);
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '<':
+      case '>':
+      case '&':
+        out += fmt::format("\\u{:04x}", c);
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += fmt::format("\\u{:04x}", c);
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::uint64_t EventHub::Generation() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
+void EventHub::PublishReload() {
+  std::lock_guard lock(mutex_);
+  ++generation_;
+  error_data_.clear();
+  changed_.notify_all();
+}
+
+void EventHub::PublishError(const BuildError& error) {
+  std::string message = error.message.substr(0, kMaxErrorText);
+  std::lock_guard lock(mutex_);
+  ++error_number_;
+  error_data_ = fmt::format(R"({{"message":{},"file":{},"line":{}}})", JsonString(message),
+                            JsonString(error.file.substr(0, kMaxErrorText)), error.line);
+  changed_.notify_all();
+}
+
+void EventHub::Stop() {
+  std::lock_guard lock(mutex_);
+  stopped_ = true;
+  changed_.notify_all();
+}
+
+bool EventHub::Join(Client& client, std::uint64_t served_generation) {
+  std::lock_guard lock(mutex_);
+  if (stopped_ || clients_ >= max_clients_) return false;
+  ++clients_;
+  client.generation = std::min(served_generation, generation_);
+  client.error = 0;  // a page opened while the build is broken shows the error at once
+  return true;
+}
+
+void EventHub::Leave() {
+  std::lock_guard lock(mutex_);
+  --clients_;
+}
+
+std::string EventHub::Pending(Client& client) const {
+  if (client.generation < generation_) {
+    client.generation = generation_;
+    client.error = error_number_;
+    return fmt::format("event: reload\ndata: {}\n\n", generation_);
+  }
+  if (client.error < error_number_ && !error_data_.empty()) {
+    client.error = error_number_;
+    return "event: build-error\ndata: " + error_data_ + "\n\n";
+  }
+  return {};
+}
+
+std::string EventHub::Next(Client& client, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  std::string event;
+  changed_.wait_for(lock, timeout, [&] {
+    if (stopped_) return true;
+    event = Pending(client);
+    return !event.empty();
+  });
+  if (stopped_) return {};
+  return event.empty() ? std::string(": keep-alive\n\n") : event;
+}
+
+}  // namespace quorvel::serve

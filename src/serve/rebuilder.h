@@ -1,0 +1,56 @@
+// Rebuilds the site when asked, one build at a time, each in a process of its own (this
+// program again, without -serve), so that a failing build ends only that process: the
+// server keeps the last good site and tells the open pages what failed. A request that
+// comes during a build causes one more build after it, however many come.
+//
+// The rebuild thread is the only one that writes the output or the staging directory.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serve/live_reload.h"
+
+namespace quorvel::serve {
+
+struct RebuildOptions {
+  std::string program;            // the program to run for a build
+  std::vector<std::string> args;  // its arguments but the output directory
+  std::string out_dir;            // real path
+  std::string staging_dir;        // beside it, on the same file system
+};
+
+class Rebuilder {
+ public:
+  Rebuilder(RebuildOptions options, EventHub& hub) : options_(std::move(options)), hub_(hub) {}
+  ~Rebuilder() { Stop(); }
+
+  void Start();
+  // Asks for a rebuild; any thread.
+  void Request();
+  // Ends a build under way (its process is terminated and its staging removed) and the
+  // thread.
+  void Stop();
+
+ private:
+  void Loop();
+  void RebuildOnce();
+  // Runs one build into the staging directory: true on success, else the error.
+  bool RunBuild(BuildError& error);
+
+  RebuildOptions options_;
+  EventHub& hub_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool stopping_ = false;
+  pid_t child_ = -1;  // the build under way; under mutex_
+  std::thread thread_;
+};
+
+}  // namespace quorvel::serve

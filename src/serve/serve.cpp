@@ -1,0 +1,130 @@
+#include "serve/serve.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "helper/file_io.h"
+#include "helper/path_clean.h"
+#include "logger/logger.h"
+#include "serve/http_server.h"
+#include "serve/live_reload.h"
+#include "serve/rebuilder.h"
+#include "serve/staging.h"
+#include "serve/watcher.h"
+
+namespace quorvel::serve {
+namespace {
+
+// Written by the signal handler, read by the main thread: the one way a signal reaches
+// the serve loop, whichever thread it interrupts.
+int signal_pipe[2] = {-1, -1};
+
+extern "C" void OnStopSignal(int) {
+  int saved = errno;
+  char byte = 1;
+  [[maybe_unused]] ssize_t n = write(signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+// A host as it goes into a URL: an IPv6 address in brackets.
+std::string UrlHost(const std::string& host) {
+  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+// Whether directories beside the output directory can be swapped, as every rebuild does.
+helper::Status ProbeExchange(const std::string& staging) {
+  std::string probe = staging + "-probe";
+  helper::Status status = RemoveTree(probe);
+  if (status && mkdir(staging.c_str(), 0755) != 0) {
+    status = helper::Fail(helper::SysError("mkdir", staging, errno));
+  }
+  if (status && mkdir(probe.c_str(), 0755) != 0) {
+    status = helper::Fail(helper::SysError("mkdir", probe, errno));
+  }
+  if (status) status = ExchangeDirs(staging, probe);
+  RemoveTree(probe);
+  RemoveTree(staging);
+  return status;
+}
+
+}  // namespace
+
+std::unique_ptr<Session> Session::Open(const Options& options) {
+  std::unique_ptr<Session> session(new Session());
+  session->options_ = options;
+  session->out_dir_ = RealPath(options.out_dir);
+  if (session->out_dir_.empty()) {
+    logger::Eexit(helper::SysError("realpath", options.out_dir, errno),
+                  "could not serve output directory '%s'", options.out_dir);
+  }
+  // Rebuilds would trigger themselves, and the content walk would read the staging copy.
+  for (const auto& tree : options.watch_trees) {
+    std::string real = RealPath(tree);
+    if (!real.empty() && helper::IsWithin(real, session->out_dir_)) {
+      logger::Exit("output directory '%s' lies inside '%s', which -serve watches for changes",
+                   options.out_dir, tree);
+    }
+  }
+  session->staging_dir_ = StagingDirFor(session->out_dir_);
+  logger::Eexit(RemoveTree(session->staging_dir_), "could not remove '%s'", session->staging_dir_);
+  logger::Eexit(ProbeExchange(session->staging_dir_),
+                "-serve needs to build beside the output directory '%s' and swap", options.out_dir);
+
+  session->hub_ = std::make_unique<EventHub>(kMaxPages);
+  session->http_ = std::make_unique<HttpServer>(session->out_dir_, *session->hub_);
+  auto bound = session->http_->Bind(options.host, options.port);
+  if (!bound) logger::Exit("could not listen on %s port %d", options.host, options.port);
+  session->port_ = bound.value();
+  return session;
+}
+
+Session::~Session() = default;
+
+int Session::Run() {
+  logger::Eexit(pipe2(signal_pipe, O_CLOEXEC) == 0
+                    ? std::nullopt
+                    : std::optional<std::string>(helper::ErrnoText(errno)),
+                "could not set up the signal handling");
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a page closed mid-answer is an error value, not the end
+
+  http_->Start();
+  logger::N("serving %s at http://%s:%d/", options_.out_dir, UrlHost(options_.host), port_);
+
+  Rebuilder rebuilder({options_.program, options_.build_args, out_dir_, staging_dir_}, *hub_);
+  rebuilder.Start();
+  Watcher watcher(options_.watch_trees, options_.watch_files, [&] { rebuilder.Request(); });
+  logger::Eexit(watcher.Start(), "could not watch the site for changes");
+
+  char byte = 0;
+  while (read(signal_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  logger::N("stopping");
+  watcher.Stop();
+  rebuilder.Stop();
+  hub_->Stop();
+  http_->Stop();
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  return 0;
+}
+
+}  // namespace quorvel::serve

@@ -1,0 +1,30 @@
+// The staging directory of rebuilds: a sibling of the output directory that starts as a
+// copy of it made of hard links, receives the rebuild, and is swapped with the output
+// directory in one step when the rebuild succeeds. The output directory thus always holds
+// a whole site, the last good one, and after a swap exactly what a run into it would have
+// left (files of earlier runs included), since writes replace files instead of writing
+// through their links.
+//
+// Called by the rebuild thread; errors are returned as values.
+#pragma once
+
+#include <string>
+
+#include "helper/result.h"
+
+namespace quorvel::serve {
+
+// The staging directory of `out_dir` (a real path): ".NAME.quorvel-staging" beside it.
+std::string StagingDirFor(const std::string& out_dir);
+
+// Makes `to` (which must not exist) a copy of the tree `from`: directories made anew with
+// their permission bits, regular files as hard links, symbolic links with their target text.
+helper::Status LinkTree(const std::string& from, const std::string& to);
+
+// Removes `path` with everything below it, never following links; a missing path is fine.
+helper::Status RemoveTree(const std::string& path);
+
+// Swaps two directories of one file system atomically.
+helper::Status ExchangeDirs(const std::string& a, const std::string& b);
+
+}  // namespace quorvel::serve

@@ -1,0 +1,185 @@
+#include "serve/watcher.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "helper/file_io.h"
+#include "helper/list_dir.h"
+#include "helper/path_clean.h"
+#include "logger/logger.h"
+
+namespace quorvel::serve {
+namespace {
+
+constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
+                           IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::chrono::milliseconds kLongestBurst{1000};
+
+std::pair<std::string, std::string> SplitParent(const std::string& path) {
+  std::string clean = helper::CleanPath(path);
+  size_t slash = clean.rfind('/');
+  if (slash == std::string::npos) return {".", clean};
+  return {slash == 0 ? "/" : clean.substr(0, slash), clean.substr(slash + 1)};
+}
+
+}  // namespace
+
+Watcher::Watcher(std::vector<std::string> trees, std::vector<std::string> files,
+                 std::function<void()> on_change, std::chrono::milliseconds quiet)
+    : trees_(std::move(trees)), on_change_(std::move(on_change)), quiet_(quiet) {
+  for (auto& tree : trees_) tree = helper::CleanPath(tree);
+  for (const auto& path : trees_) {
+    auto [parent, name] = SplitParent(path);
+    names_[parent].insert(name);
+  }
+  for (const auto& path : files) {
+    auto [parent, name] = SplitParent(path);
+    names_[parent].insert(name);
+  }
+}
+
+Watcher::~Watcher() {
+  Stop();
+  if (inotify_fd_ >= 0) close(inotify_fd_);
+  for (int fd : stop_pipe_) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+helper::Status Watcher::Start() {
+  inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify_fd_ < 0) return helper::Fail(helper::SysError("inotify_init", "", errno));
+  if (pipe2(stop_pipe_, O_CLOEXEC) != 0) return helper::Fail(helper::SysError("pipe", "", errno));
+  Rescan();
+  thread_ = std::thread([this] { Loop(); });
+  return {};
+}
+
+void Watcher::Stop() {
+  if (!thread_.joinable()) return;
+  char byte = 0;
+  [[maybe_unused]] ssize_t n = write(stop_pipe_[1], &byte, 1);
+  thread_.join();
+}
+
+void Watcher::AddWatch(const std::string& dir, bool tree) {
+  int wd = inotify_add_watch(inotify_fd_, dir.c_str(), kMask | IN_ONLYDIR);
+  if (wd < 0) {
+    // Out of watches (fs.inotify.max_user_watches) or unreadable: said once, serving goes on.
+    if (errno != ENOENT && errno != ENOTDIR && !warned_) {
+      warned_ = true;
+      logger::E("could not watch '%s' for changes (Error: %s)", dir, helper::ErrnoText(errno));
+    }
+    return;
+  }
+  Watch& watch = watches_[wd];
+  watch.path = dir;
+  watch.tree = watch.tree || tree;
+}
+
+void Watcher::AddTree(const std::string& dir, std::set<std::pair<dev_t, ino_t>>& seen) {
+  struct stat info {};
+  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  if (!seen.insert({info.st_dev, info.st_ino}).second) return;
+  AddWatch(dir, true);
+  std::vector<helper::DirEntry> entries;
+  if (!helper::ListDir(dir, entries)) return;
+  for (const auto& entry : entries) {
+    // Links to directories are followed, as the build follows them.
+    if (entry.kind == helper::EntryKind::kDirectory || entry.kind == helper::EntryKind::kSymlink) {
+      AddTree(dir + "/" + entry.name, seen);
+    }
+  }
+}
+
+// Watches everything again from the start: after a directory moved, the paths known for
+// the watches below it are stale.
+void Watcher::Rescan() {
+  for (const auto& [wd, watch] : watches_) inotify_rm_watch(inotify_fd_, wd);
+  watches_.clear();
+  for (const auto& [parent, names] : names_) AddWatch(parent, false);
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const auto& tree : trees_) AddTree(tree, seen);
+}
+
+bool Watcher::Handle(int wd, uint32_t mask, const std::string& name) {
+  auto found = watches_.find(wd);
+  if (found == watches_.end()) return false;
+  const Watch watch = found->second;
+  if (mask & IN_IGNORED) {
+    watches_.erase(found);
+    return false;
+  }
+  bool counts = watch.tree;
+  if (!name.empty()) {
+    auto names = names_.find(watch.path);
+    if (names != names_.end() && names->second.count(name) != 0) counts = true;
+  }
+  if (!counts) return false;
+  if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && !name.empty()) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    AddTree(watch.path + "/" + name, seen);
+  }
+  return true;
+}
+
+void Watcher::Loop() {
+  using Clock = std::chrono::steady_clock;
+  bool pending = false;
+  bool rescan = false;
+  Clock::time_point first;
+  Clock::time_point last;
+  alignas(inotify_event) std::array<char, 64 * 1024> buffer;
+  for (;;) {
+    int timeout = -1;
+    if (pending) {
+      auto due = std::min(last + quiet_, first + kLongestBurst);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+      timeout = static_cast<int>(std::max<long long>(0, left.count()));
+    }
+    std::array<pollfd, 2> fds = {{{inotify_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}}};
+    int ready = poll(fds.data(), fds.size(), timeout);
+    if (ready < 0 && errno != EINTR) return;
+    if (fds[1].revents != 0) return;
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+      ssize_t n;
+      while ((n = read(inotify_fd_, buffer.data(), buffer.size())) > 0) {
+        for (ssize_t at = 0; at < n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+          std::string name = event->len > 0 ? std::string(event->name) : std::string();
+          bool changed = false;
+          if (event->mask & IN_Q_OVERFLOW) {
+            changed = rescan = true;  // events were lost: watch anew and rebuild
+          } else {
+            if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF) ||
+                ((event->mask & IN_ISDIR) && (event->mask & IN_MOVED_FROM))) {
+              rescan = true;
+            }
+            changed = Handle(event->wd, event->mask, name);
+          }
+          if (changed) {
+            if (!pending) first = Clock::now();
+            pending = true;
+            last = Clock::now();
+          }
+        }
+      }
+    }
+    if (pending && Clock::now() >= std::min(last + quiet_, first + kLongestBurst)) {
+      if (rescan) Rescan();
+      rescan = false;
+      pending = false;
+      on_change_();
+    }
+  }
+}
+
+}  // namespace quorvel::serve

@@ -1,0 +1,49 @@
+#include "serve/live_reload.h"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace quorvel::serve {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(EventHubTest, EveryPageHearsOfWhatHappenedSinceItWasServed) {
+  EventHub hub(2);
+  EventHub::Client early;
+  ASSERT_TRUE(hub.Join(early, 0));
+  EXPECT_EQ(hub.Next(early, milliseconds(1)), ": keep-alive\n\n");
+
+  hub.PublishError({"bad <tag> \"x\"\n", "t.html", 4});
+  EXPECT_EQ(hub.Next(early, milliseconds(1)),
+            "event: build-error\ndata: {\"message\":\"bad \\u003ctag\\u003e \\\"x\\\"\\n\","
+            "\"file\":\"t.html\",\"line\":4}\n\n");
+  // A page opened while the build is broken is shown the error at once.
+  EventHub::Client late;
+  ASSERT_TRUE(hub.Join(late, 0));
+  EXPECT_TRUE(hub.Next(late, milliseconds(1)).starts_with("event: build-error\n"));
+  EventHub::Client full;
+  EXPECT_FALSE(hub.Join(full, 0));
+
+  // A reload wakes a waiting page; the error it replaces is not sent any more.
+  std::thread publisher([&] {
+    std::this_thread::sleep_for(milliseconds(20));
+    hub.PublishReload();
+  });
+  EXPECT_EQ(hub.Next(early, milliseconds(5000)), "event: reload\ndata: 1\n\n");
+  publisher.join();
+  EXPECT_EQ(hub.Next(early, milliseconds(1)), ": keep-alive\n\n");
+  hub.Leave();
+
+  // A page served before the last build reloads as soon as it connects.
+  EventHub::Client stale;
+  ASSERT_TRUE(hub.Join(stale, 0));
+  EXPECT_EQ(hub.Next(stale, milliseconds(1)), "event: reload\ndata: 1\n\n");
+  hub.Stop();
+  EXPECT_EQ(hub.Next(stale, milliseconds(5000)), "");
+}
+
+}  // namespace
+}  // namespace quorvel::serve

@@ -1,0 +1,250 @@
+"""-serve end to end: the program started on a free port, pages fetched over HTTP, sources
+changed under it, the reload and error events read from the event stream, companions chosen
+by Accept-Encoding, escapes refused, and SIGTERM ending it with status 0.
+
+Usage: serve_test.py QUORVEL_BINARY
+"""
+import filecmp
+import gzip
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+QUORVEL = None
+WAIT = 20  # seconds any single step may take at most
+
+CONFIG = """Webserver: {Type: none}
+Assets: {Action: copy, FromPath: assets, ToPath: assets, Compress: true}
+Compress:
+  GZIP: true
+  Brotli: true
+  Extensions: {.css: text/css}
+"""
+BASE = """<!DOCTYPE html>
+<html><head><title>{{ Meta.Title }}</title></head>
+<body><main>{{ Body }}</main></body></html>
+"""
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def raw_get(port, target, headers=()):
+    """Status, headers (lower-case names) and body of one request sent byte for byte."""
+    with socket.create_connection(("127.0.0.1", port), timeout=WAIT) as s:
+        lines = [f"GET {target} HTTP/1.1", "Host: 127.0.0.1", "Connection: close", *headers]
+        s.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
+        data = b""
+        while chunk := s.recv(65536):
+            data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    status_line, *header_lines = head.decode("latin-1").split("\r\n")
+    fields = {}
+    for line in header_lines:
+        name, _, value = line.partition(":")
+        fields[name.strip().lower()] = value.strip()
+    return int(status_line.split()[1]), fields, body
+
+
+class Events:
+    """The event stream as a page reads it, read on a thread; events are (name, data)."""
+
+    def __init__(self, port, since):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+        self.sock.sendall(f"GET /__quorvel/events?since={since} HTTP/1.1\r\n"
+                          "Host: 127.0.0.1\r\n\r\n".encode())
+        self.events = []
+        self.cond = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        buffer = b""
+        try:
+            while chunk := self.sock.recv(4096):
+                buffer += chunk
+                for name, data in re.findall(rb"event: (\S+)\r?\ndata: ([^\r\n]*)", buffer):
+                    with self.cond:
+                        self.events.append((name.decode(), data.decode()))
+                        self.cond.notify_all()
+                buffer = re.sub(rb"(?s).*event: \S+\r?\ndata: [^\r\n]*", b"", buffer)
+        except OSError:
+            pass
+
+    def wait(self, name):
+        """The next event, which must be `name`."""
+        with self.cond:
+            if not self.cond.wait_for(lambda: self.events, timeout=WAIT):
+                raise AssertionError(f"no {name} event within {WAIT} s")
+            event = self.events.pop(0)
+        assert event[0] == name, event
+        return event[1]
+
+    def close(self):
+        self.sock.close()
+
+
+class ServeTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="qv-serve-"))
+        self.site = os.path.join(self.dir, "site")
+        self.out = os.path.join(self.dir, "out")
+        write(f"{self.site}/config.yml", CONFIG)
+        write(f"{self.site}/templates/base.html", BASE)
+        write(f"{self.site}/content/README.md", "---\nMeta: {Title: Home}\n---\nFirst text.\n")
+        write(f"{self.site}/content/sub/README.md", "Sub page.\n")
+        write(f"{self.site}/assets/style.css", "body { color: #123456; }\n" * 20)
+        # Things a normal run leaves alone in the output: a link to a secret outside it and
+        # a directory whose name would break a header if it were echoed.
+        write(f"{self.dir}/private/secret.txt", "TOPSECRET")
+        os.makedirs(self.out)
+        os.symlink(f"{self.dir}/private", f"{self.out}/leak")
+        os.makedirs(f"{self.out}/odd\r\nX-Injected: 1")
+        write(f"{self.out}/odd\r\nX-Injected: 1/index.html", "<body>odd</body>")
+        self.log = []
+        self.proc = subprocess.Popen(
+            [QUORVEL, "-in", self.site, "-out", self.out, "-serve", "-port", "0",
+             "-logLevel", "info"], stderr=subprocess.PIPE, text=True)
+        self.serving = threading.Event()
+        threading.Thread(target=self._read_log, daemon=True).start()
+        self.assertTrue(self.serving.wait(WAIT), "".join(self.log))
+
+    def _read_log(self):
+        for line in self.proc.stderr:
+            self.log.append(line)
+            if m := re.search(r"serving \S+ at http://127\.0\.0\.1:(\d+)/", line):
+                self.port = int(m.group(1))
+                self.serving.set()
+
+    def tearDown(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc.stderr.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def get(self, target, *headers):
+        return raw_get(self.port, target, headers)
+
+    def wait_for_page(self, target, text):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if text in self.get(target)[2].decode():
+                return
+            time.sleep(0.05)
+        self.fail(f"{target} never showed {text!r}")
+
+    def test_rebuilds_reloads_reports_errors_and_stops(self):
+        status, headers, body = self.get("/")
+        self.assertEqual(status, 200)
+        self.assertIn("First text.", body.decode())
+        self.assertIn("/__quorvel/events?since=0", body.decode())
+        self.assertIn("</script></body>", body.decode())
+        self.assertNotIn(b"<script", read(f"{self.out}/index.html"))  # only answers carry it
+
+        events = Events(self.port, 0)
+        write(f"{self.site}/content/README.md", "---\nMeta: {Title: Home}\n---\nSecond text.\n")
+        self.assertEqual(events.wait("reload"), "1")
+        self.assertIn("Second text.", self.get("/")[2].decode())
+
+        # A directory made while serving is built, and watched from then on.
+        write(f"{self.site}/content/fresh/README.md", "Fresh page.\n")
+        events.wait("reload")
+        self.wait_for_page("/fresh/", "Fresh page.")
+        write(f"{self.site}/content/fresh/README.md", "Fresher page.\n")
+        events.wait("reload")
+        self.wait_for_page("/fresh/", "Fresher page.")
+
+        # A broken template: the error with its file and line, the last good site served.
+        write(f"{self.site}/templates/base.html", BASE.replace("<main>", "<main>{% if %}"))
+        error = events.wait("build-error")
+        self.assertIn('"file":"' + f"{self.site}/templates/base.html", error)
+        self.assertIn('"line":3', error)
+        self.assertIn("Second text.", self.get("/")[2].decode())
+        self.assertEqual(self.get("/sub/")[0], 200)
+        late = Events(self.port, 3)  # a page opened now sees the error at once
+        self.assertIn("needs a condition", late.wait("build-error"))
+        late.close()
+
+        write(f"{self.site}/templates/base.html", BASE.replace("<main>", "<main class=fixed>"))
+        events.wait("reload")
+        self.assertIn("<main class=fixed>", self.get("/")[2].decode())
+        events.close()
+
+        # The output is what a normal run leaves; the staging directory is gone.
+        ref = os.path.join(self.dir, "ref")
+        subprocess.run([QUORVEL, "-in", self.site, "-out", ref, "-create"], check=True,
+                       stderr=subprocess.DEVNULL)
+        self.assert_same_tree(ref, self.out)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["out", "private", "ref", "site"])
+
+        self.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.proc.wait(timeout=WAIT), 0)
+        log = "".join(self.log)
+        self.assertEqual(len(re.findall(r"rebuilt in \d+ ms", log)), 4, log)
+        self.assertEqual(len(re.findall(r"rebuild failed after \d+ ms: .*needs a condition", log)),
+                         1, log)
+        self.assertIn("stopping", log)
+
+    def assert_same_tree(self, ref, out):
+        for root, dirs, files in os.walk(ref):
+            rel = os.path.relpath(root, ref)
+            for name in files:
+                self.assertTrue(filecmp.cmp(os.path.join(root, name),
+                                            os.path.join(out, rel, name), shallow=False),
+                                os.path.join(rel, name))
+        built = {os.path.relpath(os.path.join(r, f), out) for r, _, fs in os.walk(out) for f in fs}
+        expected = {os.path.relpath(os.path.join(r, f), ref) for r, _, fs in os.walk(ref) for f in fs}
+        self.assertEqual(built - expected, {"odd\r\nX-Injected: 1/index.html"})
+
+    def test_serves_files_as_a_web_server_would(self):
+        css = read(f"{self.site}/assets/style.css")
+        status, headers, body = self.get("/assets/style.css", "Accept-Encoding: gzip, br")
+        self.assertEqual((status, headers.get("content-encoding")), (200, "br"))
+        self.assertEqual(body, read(f"{self.out}/assets/style.css.br"))
+        self.assertEqual(headers["content-type"], "text/css; charset=utf-8")
+        self.assertEqual(headers["vary"], "Accept-Encoding")
+        status, headers, body = self.get("/assets/style.css", "Accept-Encoding: gzip, br;q=0")
+        self.assertEqual((headers.get("content-encoding"), gzip.decompress(body)), ("gzip", css))
+        status, headers, body = self.get("/assets/style.css")
+        self.assertEqual((headers.get("content-encoding"), body), (None, css))
+        self.assertEqual(self.get("/assets/style.css", f"If-None-Match: {headers['etag']}")[0], 304)
+
+        status, headers, _ = self.get("/sub")
+        self.assertEqual((status, headers["location"]), (301, "/sub/"))
+        status, headers, _ = self.get("/odd%0D%0AX-Injected:%201")
+        self.assertEqual(status, 301)
+        self.assertEqual(headers["location"], "/odd%0D%0AX-Injected%3A%201/")
+        self.assertNotIn("x-injected", headers)
+        self.assertEqual(self.get("/nothing.html")[0], 404)
+
+        for target in ["/../private/secret.txt", "/%2e%2e/private/secret.txt",
+                       "/%2E%2E%2Fprivate%2Fsecret.txt", "/..%2f..%2fprivate/secret.txt",
+                       "/leak/secret.txt", "/leak/", "/%252e%252e/private/secret.txt",
+                       "/assets/%2e%2e/%2e%2e/private/secret.txt", "/%00/../leak"]:
+            status, _, body = self.get(target)
+            self.assertIn(status, (400, 404), target)
+            self.assertNotIn(b"TOPSECRET", body, target)
+
+        self.proc.send_signal(signal.SIGINT)
+        self.assertEqual(self.proc.wait(timeout=WAIT), 0)
+
+
+if __name__ == "__main__":
+    QUORVEL = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
