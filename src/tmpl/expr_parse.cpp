@@ -128,7 +128,7 @@ Result<ExprPtr> ParseArgs(TokenCursor& c, std::unique_ptr<CallExpr> call) {
         }
         c.Next();
         c.Next();
-      } else if (!call->keywords.empty()) {
+      } else if (!call->keywords.empty() && !first.IsOp(")")) {
         return c.ErrorAt(first, "an argument without a name follows one with a name");
       }
       auto arg = ParseOr(c);

@@ -233,6 +233,9 @@ TEST(Tags, MacroArgumentsByName) {
            {"{{ card(size=1, \"T\") }}",
             "ERROR: [Error (where: parser) in test.html | Line 1 Col 103 near '\"T\"'] an argument "
             "without a name follows one with a name"},
+           {"{{ card(size=1, ) }}",
+            "ERROR: [Error (where: parser) in test.html | Line 1 Col 103 near ')'] unexpected ')' "
+            "where a value is expected"},
            {"{{ card(size=1, size=2) }}",
             "ERROR: [Error (where: parser) in test.html | Line 1 Col 103 near 'size'] argument "
             "'size' is given more than once"},
