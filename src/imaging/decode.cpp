@@ -11,16 +11,16 @@ Result<Decoded> Decode(std::string_view data, const DecodeOptions& options) {
       image = DecodePNG(data, options);
       break;
     case Format::kGIF:
-      image = DecodeGIF(data);
+      image = DecodeGIF(data, options);
       break;
     case Format::kBMP:
-      image = DecodeBMP(data);
+      image = DecodeBMP(data, options);
       break;
     case Format::kTIFF:
-      image = DecodeTIFF(data);
+      image = DecodeTIFF(data, options);
       break;
     case Format::kWebP:
-      image = DecodeWebP(data);
+      image = DecodeWebP(data, options);
       break;
     default:
       break;

@@ -21,6 +21,9 @@ struct DecodeOptions {
   // (the Decoded image then stays empty). nullptr asks for the whole image.
   std::function<RowResampler*(int width, int height, int full_width, int full_height, bool opaque)>
       rows;
+  // The largest image, in pixels, that may be decoded; larger declared sizes are refused
+  // before any pixel memory is taken. At most kMaxPixels.
+  int64_t max_pixels = kMaxPixels;
 };
 
 struct Decoded {
@@ -36,11 +39,11 @@ Result<Decoded> Decode(std::string_view data, const DecodeOptions& options = {})
 
 // The individual decoders; `data` is known to carry their signature.
 Result<Decoded> DecodeJPEG(std::string_view data, const DecodeOptions& options);
-Result<Image> DecodePNG(std::string_view data, const DecodeOptions& options = {});
-Result<Image> DecodeGIF(std::string_view data);
-Result<Image> DecodeBMP(std::string_view data);
-Result<Image> DecodeTIFF(std::string_view data);
-Result<Image> DecodeWebP(std::string_view data);
+Result<Image> DecodePNG(std::string_view data, const DecodeOptions& options);
+Result<Image> DecodeGIF(std::string_view data, const DecodeOptions& options);
+Result<Image> DecodeBMP(std::string_view data, const DecodeOptions& options);
+Result<Image> DecodeTIFF(std::string_view data, const DecodeOptions& options);
+Result<Image> DecodeWebP(std::string_view data, const DecodeOptions& options);
 
 // Turns an image as EXIF orientation `orientation` (1 to 8) says; other values leave it.
 Image Orient(Image image, int orientation);

@@ -43,7 +43,7 @@ struct GifCloser {
   }
 };
 
-Result<Image> ReadFirstFrame(GifFileType* gif) {
+Result<Image> ReadFirstFrame(GifFileType* gif, int64_t max_pixels) {
   int transparent = -1;
   for (;;) {
     GifRecordType type;
@@ -69,7 +69,7 @@ Result<Image> ReadFirstFrame(GifFileType* gif) {
     const GifImageDesc& d = gif->Image;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (!map) return Fail("gif: no colour table");
-    if (Status size = CheckSize(d.Width, d.Height); !size)
+    if (Status size = CheckSize(d.Width, d.Height, max_pixels); !size)
       return Fail("gif: " + size.error().message);
     // The frame is placed on the logical screen, unless it does not fit there.
     const bool inside = d.Left + d.Width <= gif->SWidth && d.Top + d.Height <= gif->SHeight;
@@ -77,7 +77,8 @@ Result<Image> ReadFirstFrame(GifFileType* gif) {
     const int ch = inside ? gif->SHeight : d.Height;
     const int ox = inside ? d.Left : 0;
     const int oy = inside ? d.Top : 0;
-    if (Status size = CheckSize(cw, ch); !size) return Fail("gif: " + size.error().message);
+    if (Status size = CheckSize(cw, ch, max_pixels); !size)
+      return Fail("gif: " + size.error().message);
     Image image(cw, ch);
     std::memset(image.data(), 0, image.size_bytes());
     std::vector<GifPixelType> line(size_t(d.Width));
@@ -114,17 +115,17 @@ Result<Image> ReadFirstFrame(GifFileType* gif) {
 
 }  // namespace
 
-Result<Image> DecodeGIF(std::string_view data) {
+Result<Image> DecodeGIF(std::string_view data, const DecodeOptions& options) {
   Reader reader{data};
   int err = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadFn, &err));
   if (!gif) return Fail(GifMessage(err));
   if (gif->SWidth > 0 && gif->SHeight > 0) {
-    if (Status size = CheckSize(gif->SWidth, gif->SHeight); !size) {
+    if (Status size = CheckSize(gif->SWidth, gif->SHeight, options.max_pixels); !size) {
       return Fail("gif: " + size.error().message);
     }
   }
-  return ReadFirstFrame(gif.get());
+  return ReadFirstFrame(gif.get(), options.max_pixels);
 }
 
 Result<std::string> EncodeGIF(const Image& image) {

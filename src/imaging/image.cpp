@@ -1,5 +1,6 @@
 #include "imaging/image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -59,13 +60,14 @@ Format Sniff(std::string_view d) {
   return Format::kUnknown;
 }
 
-Status CheckSize(int64_t width, int64_t height) {
+Status CheckSize(int64_t width, int64_t height, int64_t max_pixels) {
   if (width <= 0 || height <= 0) {
     return Fail(fmt::format("invalid image size {}x{}", width, height));
   }
-  if (width > kMaxPixels / height) {
+  max_pixels = std::min(max_pixels, kMaxPixels);
+  if (width > max_pixels / height) {
     return Fail(fmt::format("image too large: {}x{} pixels exceeds the limit of {} pixels", width,
-                            height, kMaxPixels));
+                            height, max_pixels));
   }
   return {};
 }

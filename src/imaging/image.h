@@ -69,7 +69,7 @@ std::string_view FormatName(Format format);
 // The format whose signature opens `data`, or kUnknown.
 Format Sniff(std::string_view data);
 
-// Whether width x height may be allocated (both positive, at most kMaxPixels in all).
-Status CheckSize(int64_t width, int64_t height);
+// Whether width x height may be allocated (both positive, at most max_pixels in all).
+Status CheckSize(int64_t width, int64_t height, int64_t max_pixels = kMaxPixels);
 
 }  // namespace imaging

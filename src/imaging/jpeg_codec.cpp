@@ -32,7 +32,8 @@ void ErrorExit(j_common_ptr cinfo) {
 }
 
 // Warnings are not printed; running out of data is remembered, since libjpeg then makes up
-// the rest of the image instead of failing.
+// the rest of the image instead of failing: the row loops stop there (the file is refused
+// anyway), so that a few bytes declaring a huge image cost no more than their own length.
 void EmitMessage(j_common_ptr cinfo, int level) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) err->truncated = true;
@@ -99,7 +100,7 @@ bool StartDecode(DecodeState* s, std::string_view data, const DecodeOptions& opt
   const int h = int(s->cinfo.image_height);
   s->full_width = turned ? h : w;
   s->full_height = turned ? w : h;
-  if (Status size = CheckSize(w, h); !size) {
+  if (Status size = CheckSize(w, h, options.max_pixels); !size) {
     *refusal = size.error().message;
     return true;
   }
@@ -115,11 +116,11 @@ bool StartDecode(DecodeState* s, std::string_view data, const DecodeOptions& opt
 
 bool ReadRows(DecodeState* s, uint8_t* pixels, size_t stride) {
   if (setjmp(s->err.jump)) return false;
-  while (s->cinfo.output_scanline < s->cinfo.output_height) {
+  while (s->cinfo.output_scanline < s->cinfo.output_height && !s->err.truncated) {
     JSAMPROW row = pixels + stride * s->cinfo.output_scanline;
     jpeg_read_scanlines(&s->cinfo, &row, 1);
   }
-  jpeg_finish_decompress(&s->cinfo);
+  if (!s->err.truncated) jpeg_finish_decompress(&s->cinfo);
   return true;
 }
 
@@ -129,17 +130,17 @@ bool StreamRows(DecodeState* s, RowResampler* sink, uint8_t* row_buffer) {
   const JDIMENSION first = JDIMENSION(sink->first_row());
   const JDIMENSION end = std::min(JDIMENSION(sink->end_row()), s->cinfo.output_height);
   if (first > 0) jpeg_skip_scanlines(&s->cinfo, first);
-  while (s->cinfo.output_scanline < end) {
+  while (s->cinfo.output_scanline < end && !s->err.truncated) {
     const int y = int(s->cinfo.output_scanline);
     JSAMPROW row = row_buffer;
     jpeg_read_scanlines(&s->cinfo, &row, 1);
     sink->Row(y, row_buffer);
   }
   // The rows below are not needed; running out of data there is still a damaged file.
-  if (end < s->cinfo.output_height) {
+  if (end < s->cinfo.output_height && !s->err.truncated) {
     jpeg_skip_scanlines(&s->cinfo, s->cinfo.output_height - end);
   }
-  jpeg_finish_decompress(&s->cinfo);
+  if (!s->err.truncated) jpeg_finish_decompress(&s->cinfo);
   return true;
 }
 

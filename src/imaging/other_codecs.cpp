@@ -1,4 +1,5 @@
 // BMP (stb_image), TIFF (libtiff) and WebP (libwebp).
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -71,16 +72,39 @@ int TiffOnWarning(TIFF*, void*, const char*, const char*, va_list) {
   return 1;
 }
 
+uint32_t LittleEndian(std::string_view d, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(d[at + size_t(i)]);
+  return v;
+}
+
+// stb_image reads past the end of a BMP as zero bytes, so a truncated file would decode
+// into made-up pixels: the rows the header declares must all be there (the last one may
+// lack its padding). Only uncompressed BMPs get this far; stb_image refuses the others.
+Status CheckBMPLength(std::string_view d, int width, int height) {
+  if (d.size() < 30) return Fail("bmp: unexpected end of data");
+  const size_t bpp_at = LittleEndian(d, 14, 4) == 12 ? 24 : 28;
+  const uint64_t bpp = LittleEndian(d, bpp_at, 2);
+  const uint64_t row = (uint64_t(width) * bpp + 7) / 8;
+  const uint64_t need =
+      uint64_t(LittleEndian(d, 10, 4)) + (row + 3) / 4 * 4 * uint64_t(height - 1) + row;
+  if (need > d.size()) return Fail("bmp: unexpected end of data");
+  return {};
+}
+
 }  // namespace
 
-Result<Image> DecodeBMP(std::string_view data) {
+Result<Image> DecodeBMP(std::string_view data, const DecodeOptions& options) {
   if (data.size() > size_t(INT32_MAX)) return Fail("bmp: file too large");
   const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(bytes, int(data.size()), &w, &h, &channels)) {
     return Fail(std::string("bmp: ") + stbi_failure_reason());
   }
-  if (Status size = CheckSize(w, h); !size) return Fail("bmp: " + size.error().message);
+  if (Status size = CheckSize(w, h, options.max_pixels); !size) {
+    return Fail("bmp: " + size.error().message);
+  }
+  if (Status length = CheckBMPLength(data, w, h); !length) return length.error();
   stbi_uc* pixels = stbi_load_from_memory(bytes, int(data.size()), &w, &h, &channels, 4);
   if (!pixels) return Fail(std::string("bmp: ") + stbi_failure_reason());
   Image image(w, h);
@@ -89,7 +113,7 @@ Result<Image> DecodeBMP(std::string_view data) {
   return image;
 }
 
-Result<Image> DecodeTIFF(std::string_view data) {
+Result<Image> DecodeTIFF(std::string_view data, const DecodeOptions& options) {
   std::string message;
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffOnError, &message);
@@ -108,7 +132,7 @@ Result<Image> DecodeTIFF(std::string_view data) {
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   Result<Image> out = Fail("");
   char reason[1024];
-  if (Status size = CheckSize(w, h); !size) {
+  if (Status size = CheckSize(w, h, options.max_pixels); !size) {
     out = Fail("tiff: " + size.error().message);
   } else if (!TIFFRGBAImageOK(tif, reason)) {
     out = Fail(std::string("tiff: ") + reason);
@@ -116,7 +140,7 @@ Result<Image> DecodeTIFF(std::string_view data) {
     Image image{int(w), int(h)};
     // The RGBA interface yields each pixel as a 32-bit word, premultiplied.
     if (TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(image.data()),
-                                  ORIENTATION_TOPLEFT, 0)) {
+                                  ORIENTATION_TOPLEFT, 1)) {
       for (size_t i = 0, n = size_t(w) * h; i < n; ++i) {
         uint32_t v;
         std::memcpy(&v, image.data() + 4 * i, 4);
@@ -134,11 +158,13 @@ Result<Image> DecodeTIFF(std::string_view data) {
   return out;
 }
 
-Result<Image> DecodeWebP(std::string_view data) {
+Result<Image> DecodeWebP(std::string_view data, const DecodeOptions& options) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
   int w = 0, h = 0;
   if (!WebPGetInfo(bytes, data.size(), &w, &h)) return Fail("webp: invalid data");
-  if (Status size = CheckSize(w, h); !size) return Fail("webp: " + size.error().message);
+  if (Status size = CheckSize(w, h, options.max_pixels); !size) {
+    return Fail("webp: " + size.error().message);
+  }
   Image image(w, h);
   if (!WebPDecodeRGBAInto(bytes, data.size(), image.data(), image.size_bytes(),
                           int(image.stride()))) {

@@ -42,13 +42,13 @@ void WriteData(png_structp png, png_bytep src, size_t n) {
 
 // Reads the header and sets the transformations to 8-bit RGBA. Answers false on a libpng
 // error; leaves width and height 0 for a size that must not be allocated.
-bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height,
-                int* passes, bool* opaque) {
+bool ReadHeader(png_structp png, png_infop info, int64_t max_pixels, png_uint_32* width,
+                png_uint_32* height, int* passes, bool* opaque) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
   int depth, color, interlace;
   png_get_IHDR(png, info, width, height, &depth, &color, &interlace, nullptr, nullptr);
-  if (!CheckSize(*width, *height)) return true;
+  if (!CheckSize(*width, *height, max_pixels)) return true;
   png_set_expand(png);
   png_set_strip_16(png);
   if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA) {
@@ -118,8 +118,8 @@ Result<Image> DecodePNG(std::string_view data, const DecodeOptions& options) {
   int passes = 1;
   bool opaque = true;
   Image image;
-  bool ok = ReadHeader(png, info, &width, &height, &passes, &opaque);
-  Status size = CheckSize(width, height);
+  bool ok = ReadHeader(png, info, options.max_pixels, &width, &height, &passes, &opaque);
+  Status size = CheckSize(width, height, options.max_pixels);
   RowResampler* sink = nullptr;
   if (ok && size && passes == 1 && options.rows) {
     sink = options.rows(int(width), int(height), int(width), int(height), opaque);

@@ -32,7 +32,8 @@ helper::Result<ImagePtr> Download(const std::string& url) {
   if (!r.BodyError.empty()) {
     return helper::Fail("could read body from url '" + url + "': " + r.BodyError);
   }
-  auto decoded = imaging::Decode(r.Body, {.orient = false, .max_shrink = {}, .rows = {}});
+  auto decoded = imaging::Decode(
+      r.Body, {.orient = false, .max_shrink = {}, .rows = {}, .max_pixels = imaging::kMaxPixels});
   if (!decoded) {
     return helper::Fail("could read body from url '" + url + "': " + decoded.error().message);
   }

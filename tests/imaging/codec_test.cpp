@@ -151,46 +151,78 @@ TEST(Codecs, RoundTripEveryFormat) {
   }
 }
 
-TEST(Codecs, ReadsTheOtherFormats) {
-  // BMP (24-bit, bottom-up) and TIFF (uncompressed RGB) written by hand.
-  const int w = 3, h = 2;
-  std::string bmp_pixels;
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) bmp_pixels += {char(10 * x), char(100 + y), char(200)};  // BGR
-    bmp_pixels += std::string(3, '\0');  // rows padded to 4 bytes: 9 + 3
-  }
-  auto le32 = [](uint32_t v) {
-    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-  };
-  auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  const std::string bmp = "BM" + le32(54 + uint32_t(bmp_pixels.size())) + le32(0) + le32(54) +
-                          le32(40) + le32(w) + le32(h) + le16(1) + le16(24) + le32(0) +
-                          le32(uint32_t(bmp_pixels.size())) + le32(2835) + le32(2835) + le32(0) +
-                          le32(0) + bmp_pixels;
-  auto b = Decode(bmp);
-  ASSERT_TRUE(b) << b.error().message;
-  EXPECT_EQ(b.value().format, Format::kBMP);
-  EXPECT_EQ(At(b.value().image, 2, 1), (Pixel{200, 101, 20, 255}));
+std::string Le32(uint32_t v) {
+  return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+std::string Le16(uint16_t v) {
+  return {char(v), char(v >> 8)};
+}
 
+// A 24-bit bottom-up BMP of w x h, written by hand: pixel (x, y) is RGB (200, 100 + y, 10 x).
+std::string HandMadeBMP(int w, int h) {
+  std::string pixels;
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) pixels += {char(10 * x), char(100 + y), char(200)};  // BGR
+    pixels += std::string(size_t((4 - 3 * w % 4) % 4), '\0');  // rows padded to 4 bytes
+  }
+  return "BM" + Le32(54 + uint32_t(pixels.size())) + Le32(0) + Le32(54) + Le32(40) + Le32(w) +
+         Le32(h) + Le16(1) + Le16(24) + Le32(0) + Le32(uint32_t(pixels.size())) + Le32(2835) +
+         Le32(2835) + Le32(0) + Le32(0) + pixels;
+}
+
+// An uncompressed RGB TIFF of w x h, one strip per row, written by hand: pixel (x, y) is
+// RGB (10 x, 100 + y, 200). `lost_row` >= 0 points that row's strip past the end of the file.
+std::string HandMadeTIFF(int w, int h, int lost_row = -1) {
   std::string rgb;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) rgb += {char(10 * x), char(100 + y), char(200)};
   }
   auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    return le16(tag) + le16(type) + le32(count) + le32(value);
+    return Le16(tag) + Le16(type) + Le32(count) + Le32(value);
   };
-  const uint32_t data_at = 8, ifd_at = data_at + uint32_t(rgb.size()) + 2;
+  const uint32_t row = uint32_t(3 * w), data_at = 8, ifd_at = data_at + uint32_t(rgb.size());
   const uint32_t bits_at = ifd_at + 2 + 9 * 12 + 4;
-  std::string tiff = "II" + le16(42) + le32(ifd_at) + rgb + std::string(2, '\0');
-  tiff += le16(9);
-  tiff += entry(256, 3, 1, w) + entry(257, 3, 1, h) + entry(258, 3, 3, bits_at) +
-          entry(259, 3, 1, 1) + entry(262, 3, 1, 2) + entry(273, 4, 1, data_at) +
-          entry(277, 3, 1, 3) + entry(278, 3, 1, h) + entry(279, 4, 1, uint32_t(rgb.size()));
-  tiff += le32(0) + le16(8) + le16(8) + le16(8);
-  auto t = Decode(tiff);
+  const uint32_t offsets_at = bits_at + 6, counts_at = offsets_at + 4 * uint32_t(h);
+  std::string tiff = "II" + Le16(42) + Le32(ifd_at) + rgb + Le16(9);
+  tiff += entry(256, 3, 1, uint32_t(w)) + entry(257, 3, 1, uint32_t(h)) +
+          entry(258, 3, 3, bits_at) + entry(259, 3, 1, 1) + entry(262, 3, 1, 2) +
+          entry(273, 4, uint32_t(h), offsets_at) + entry(277, 3, 1, 3) + entry(278, 3, 1, 1) +
+          entry(279, 4, uint32_t(h), counts_at);
+  tiff += Le32(0) + Le16(8) + Le16(8) + Le16(8);
+  for (int y = 0; y < h; ++y) tiff += Le32(y == lost_row ? 1000000 : data_at + row * uint32_t(y));
+  for (int y = 0; y < h; ++y) tiff += Le32(row);
+  return tiff;
+}
+
+TEST(Codecs, ReadsTheOtherFormats) {
+  auto b = Decode(HandMadeBMP(3, 2));
+  ASSERT_TRUE(b) << b.error().message;
+  EXPECT_EQ(b.value().format, Format::kBMP);
+  EXPECT_EQ(At(b.value().image, 2, 1), (Pixel{200, 101, 20, 255}));
+
+  auto t = Decode(HandMadeTIFF(3, 2));
   ASSERT_TRUE(t) << t.error().message;
   EXPECT_EQ(t.value().format, Format::kTIFF);
   EXPECT_EQ(At(t.value().image, 2, 1), (Pixel{20, 101, 200, 255}));
+}
+
+// BMP and TIFF readers make up the pixels a file lacks unless told otherwise: a file that
+// ends before its last row is refused, also when a few bytes declare millions of rows, and
+// so is a TIFF strip beyond the end of the file.
+TEST(Codecs, FilesShorterThanTheirHeaderSaysAreErrors) {
+  const std::string bmp = HandMadeBMP(3, 2);
+  std::string tall = bmp;
+  tall.replace(22, 4, Le32(6225926));
+  const std::string unpadded = bmp.substr(0, bmp.size() - 3);
+  EXPECT_TRUE(Decode(unpadded)) << "the last row may lack its padding";
+  for (const std::string& bytes : {bmp.substr(0, bmp.size() - 4), tall, bmp.substr(0, 28)}) {
+    auto d = Decode(bytes);
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error().message, "bmp: unexpected end of data");
+  }
+  auto t = Decode(HandMadeTIFF(3, 2, 1));
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().message.rfind("tiff: ", 0), 0u) << t.error().message;
 }
 
 TEST(Codecs, BadDataIsAnErrorNamingTheFormat) {
@@ -243,6 +275,24 @@ TEST(Codecs, DecompressionBombsAreRefusedBeforeAllocating) {
   auto g = Decode(gif);
   ASSERT_FALSE(g);
   EXPECT_NE(g.error().message.find("too large"), std::string::npos) << g.error().message;
+}
+
+TEST(Codecs, EveryDecoderKeepsTheCallersPixelLimit) {
+  const Image src = Make(8, 6, [](int x, int y) { return Pixel{uint8_t(x), uint8_t(y), 9, 255}; });
+  std::vector<std::string> files = {HandMadeBMP(8, 6), HandMadeTIFF(8, 6)};
+  for (Format f : {Format::kPNG, Format::kJPEG, Format::kGIF, Format::kWebP}) {
+    files.push_back(Encode(src, f, 80).value());
+  }
+  for (const std::string& file : files) {
+    SCOPED_TRACE(FormatName(Sniff(file)));
+    DecodeOptions options;
+    options.max_pixels = 48;
+    EXPECT_TRUE(Decode(file, options));
+    options.max_pixels = 47;
+    auto d = Decode(file, options);
+    ASSERT_FALSE(d);
+    EXPECT_NE(d.error().message.find("too large"), std::string::npos) << d.error().message;
+  }
 }
 
 TEST(Codecs, EmptyImagesCannotBeEncoded) {
