@@ -58,9 +58,21 @@ void Rebuilder::Stop() {
     wake_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
+  RemoveTree(options_.staging_dir);
+}
+
+helper::Status Rebuilder::Prepare() {
+  prepared_ = false;
+  if (auto removed = RemoveTree(options_.staging_dir); !removed) return removed;
+  if (auto linked = LinkTree(options_.out_dir, options_.staging_dir); !linked) {
+    return helper::Fail("could not prepare the staging directory: " + linked.error().message);
+  }
+  prepared_ = true;
+  return {};
 }
 
 void Rebuilder::Loop() {
+  Prepare();  // a failure shows at the first rebuild, which tries again
   for (;;) {
     {
       std::unique_lock lock(mutex_);
@@ -81,11 +93,10 @@ void Rebuilder::RebuildOnce() {
   };
   BuildError error;
   bool ok = false;
-  // A staging directory left by an earlier build that was ended goes first.
-  if (auto removed = RemoveTree(options_.staging_dir); !removed) {
-    error.message = removed.error().message;
-  } else if (auto linked = LinkTree(options_.out_dir, options_.staging_dir); !linked) {
-    error.message = "could not prepare the staging directory: " + linked.error().message;
+  helper::Status prepared = prepared_ ? helper::Status() : Prepare();
+  prepared_ = false;
+  if (!prepared) {
+    error.message = prepared.error().message;
   } else if (RunBuild(error)) {
     if (auto swapped = ExchangeDirs(options_.staging_dir, options_.out_dir); !swapped) {
       error.message = swapped.error().message;
@@ -95,10 +106,7 @@ void Rebuilder::RebuildOnce() {
   }
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) {
-      RemoveTree(options_.staging_dir);
-      return;  // a build ended by the stop is no failure to report
-    }
+    if (stopping_) return;  // a build ended by the stop is no failure to report
   }
   if (ok) {
     hub_.PublishReload();
@@ -107,10 +115,9 @@ void Rebuilder::RebuildOnce() {
     hub_.PublishError(error);
     logger::E("rebuild failed after %d ms: %s", elapsed(), error.message);
   }
-  // After a swap this is the previous site; after a failure, the half-built one.
-  if (auto removed = RemoveTree(options_.staging_dir); !removed) {
-    logger::E("%s", removed.error().message);
-  }
+  // The staging directory holds the previous site after a swap, a half-built one after a
+  // failure: either way it is made anew for the next build.
+  if (auto again = Prepare(); !again) logger::E("%s", again.error().message);
 }
 
 bool Rebuilder::RunBuild(BuildError& error) {

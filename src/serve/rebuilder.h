@@ -3,7 +3,9 @@
 // server keeps the last good site and tells the open pages what failed. A request that
 // comes during a build causes one more build after it, however many come.
 //
-// The rebuild thread is the only one that writes the output or the staging directory.
+// The rebuild thread is the only one that writes the output or the staging directory. The
+// staging directory stays beside the output while the server runs, ready for the next
+// build, and is removed by Stop.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "helper/result.h"
 #include "serve/live_reload.h"
 
 namespace quorvel::serve {
@@ -40,6 +43,9 @@ class Rebuilder {
  private:
   void Loop();
   void RebuildOnce();
+  // Makes the staging directory a fresh copy of the output, ahead of the next build so that
+  // the copy does not delay it.
+  helper::Status Prepare();
   // Runs one build into the staging directory: true on success, else the error.
   bool RunBuild(BuildError& error);
 
@@ -47,6 +53,7 @@ class Rebuilder {
   EventHub& hub_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  bool prepared_ = false;  // the staging directory is a copy of the output; rebuild thread only
   bool requested_ = false;
   bool stopping_ = false;
   pid_t child_ = -1;  // the build under way; under mutex_

@@ -186,15 +186,15 @@ class ServeTest(unittest.TestCase):
         self.assertIn("<main class=fixed>", self.get("/")[2].decode())
         events.close()
 
-        # The output is what a normal run leaves; the staging directory is gone.
+        # The output is what a normal run leaves; the staging directory goes with the server.
         ref = os.path.join(self.dir, "ref")
         subprocess.run([QUORVEL, "-in", self.site, "-out", ref, "-create"], check=True,
                        stderr=subprocess.DEVNULL)
         self.assert_same_tree(ref, self.out)
-        self.assertEqual(sorted(os.listdir(self.dir)), ["out", "private", "ref", "site"])
 
         self.proc.send_signal(signal.SIGTERM)
         self.assertEqual(self.proc.wait(timeout=WAIT), 0)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["out", "private", "ref", "site"])
         log = "".join(self.log)
         self.assertEqual(len(re.findall(r"rebuilt in \d+ ms", log)), 4, log)
         self.assertEqual(len(re.findall(r"rebuild failed after \d+ ms: .*needs a condition", log)),
