@@ -16,7 +16,7 @@ namespace {
 constexpr int kFileThreads = 8;
 // How often an open page hears from the server when nothing happens; a closed page is
 // noticed at such a write.
-constexpr std::chrono::milliseconds kKeepAlive{5000};
+constexpr std::chrono::milliseconds kKeepAlive{2000};
 constexpr size_t kChunk = 64 * 1024;
 
 std::uint64_t ParseGeneration(const std::string& text, std::uint64_t fallback) {

@@ -62,6 +62,13 @@ def raw_get(port, target, headers=()):
     return int(status_line.split()[1]), fields, body
 
 
+def stream_status(port):
+    """The status with which the event stream answers a new page."""
+    with socket.create_connection(("127.0.0.1", port), timeout=WAIT) as s:
+        s.sendall(b"GET /__quorvel/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        return int(s.recv(64).split()[1])
+
+
 class Events:
     """The event stream as a page reads it, read on a thread; events are (name, data)."""
 
@@ -240,6 +247,16 @@ class ServeTest(unittest.TestCase):
             status, _, body = self.get(target)
             self.assertIn(status, (400, 404), target)
             self.assertNotIn(b"TOPSECRET", body, target)
+
+        # Closed pages give their places back: 32 pages listen at most.
+        pages = [Events(self.port, 0) for _ in range(32)]
+        self.assertEqual(stream_status(self.port), 503)
+        for page in pages:
+            page.close()
+        deadline = time.monotonic() + WAIT
+        while stream_status(self.port) != 200:
+            self.assertLess(time.monotonic(), deadline, "closed pages kept their places")
+            time.sleep(0.2)
 
         self.proc.send_signal(signal.SIGINT)
         self.assertEqual(self.proc.wait(timeout=WAIT), 0)
