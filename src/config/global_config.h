@@ -8,38 +8,50 @@
 #include <optional>
 #include <string>
 
+#include "config/record_fields.h"
+
 namespace quorvel::config {
 
-struct WebserverConfig {
-  std::string Type;
-};
+// Records declared by their field lists, as in path_config.h.
+// clang-format off
+#define QV_FIELDS_WEBSERVER(F, I) \
+  F(std::string, Type)
+struct WebserverConfig { QV_RECORD(WebserverConfig, "WebserverConfig", QV_FIELDS_WEBSERVER) };
 
-struct FixTemplateConfig {
-  std::string Find;
-  std::string Replace;
-};
+#define QV_FIELDS_FIX_TEMPLATE(F, I) \
+  F(std::string, Find)               \
+  F(std::string, Replace)
+struct FixTemplateConfig { QV_RECORD(FixTemplateConfig, "FixTemplateConfig", QV_FIELDS_FIX_TEMPLATE) };
 
-struct AssetsConfig {
-  bool Compress = false;
-  std::string FromPath;
-  std::string ToPath;
-  std::string Action;
-  FixTemplateConfig FixTemplate;
-};
+#define QV_FIELDS_ASSETS(F, I)        \
+  F(bool, Compress)                   \
+  F(std::string, FromPath)            \
+  F(std::string, ToPath)              \
+  F(std::string, Action)              \
+  F(FixTemplateConfig, FixTemplate)
+struct AssetsConfig { QV_RECORD(AssetsConfig, "AssetsConfig", QV_FIELDS_ASSETS) };
 
-struct OtherFilesConfig {
-  std::string Action;
-};
+#define QV_FIELDS_OTHER_FILES(F, I) \
+  F(std::string, Action)
+struct OtherFilesConfig { QV_RECORD(OtherFilesConfig, "OtherFilesConfig", QV_FIELDS_OTHER_FILES) };
 
-struct CompressConfig {
-  bool Brotli = false;
-  bool GZIP = false;
-  std::map<std::string, std::string> Extensions;  // ".html" -> "text/html"
-};
+using ExtensionMap = std::map<std::string, std::string>;  // ".html" -> "text/html"
+#define QV_FIELDS_COMPRESS(F, I) \
+  F(bool, Brotli)                \
+  F(bool, GZIP)                  \
+  F(ExtensionMap, Extensions)
+struct CompressConfig { QV_RECORD(CompressConfig, "CompressConfig", QV_FIELDS_COMPRESS) };
+// clang-format on
 
+// Set from the command line; its YAML keys are the one exception to keys equal to field names.
 struct DirectoriesConfig {
   std::string Input;
   std::string Output;
+  template <class Visit>
+  static void Fields(Visit&& visit) {
+    visit("input", &DirectoriesConfig::Input, true);
+    visit("output", &DirectoriesConfig::Output, true);
+  }
 };
 
 struct GlobalConfig {
@@ -48,6 +60,15 @@ struct GlobalConfig {
   OtherFilesConfig OtherFiles;
   CompressConfig Compress;
   DirectoriesConfig Directories;
+
+  template <class Visit>
+  static void Fields(Visit&& visit) {
+    visit("Webserver", &GlobalConfig::Webserver, true);
+    visit("Assets", &GlobalConfig::Assets, true);
+    visit("OtherFiles", &GlobalConfig::OtherFiles, true);
+    visit("Compress", &GlobalConfig::Compress, true);
+    visit("directories", &GlobalConfig::Directories, true);
+  }
 
   // Reads and decodes `filename`; unknown keys are ignored. Returns the error text, if any.
   std::optional<std::string> ReadFromFile(const std::string& filename);

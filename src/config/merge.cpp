@@ -1,33 +1,54 @@
 #include "config/merge.h"
 
+#include <type_traits>
+
 #include "helper/merge.h"
 
 namespace quorvel::config {
+namespace {
 
-using helper::MergeList;
-using helper::MergeMap;
-using helper::MergeOptional;
-using helper::MergeOptionalRecord;
-using helper::MergeScalar;
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Every field of a record by the kind of its member: optional texts and booleans fill when
+// empty, optional records are kept whole, lists are taken whole, maps merge key by key,
+// scalars fill when empty, and a record held by value merges field by field.
+template <class R>
+void MergeRecord(R& dst, const R& src) {
+  R::Fields([&](const char*, auto member, bool) {
+    auto& d = dst.*member;
+    const auto& s = src.*member;
+    using T = std::remove_cvref_t<decltype(d)>;
+    if constexpr (std::is_same_v<T, OptText> || std::is_same_v<T, OptBool>) {
+      helper::MergeOptional(d, s);
+    } else if constexpr (IsOptional<T>::value) {
+      helper::MergeOptionalRecord(d, s);
+    } else if constexpr (std::is_same_v<T, CollectionList>) {
+      helper::MergeList(d, s);
+    } else if constexpr (std::is_same_v<T, MapPtr>) {
+      helper::MergeMap(d, s);
+    } else if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string>) {
+      MergeRecord(d, s);
+    } else {
+      helper::MergeScalar(d, s);
+    }
+  });
+}
+
+}  // namespace
 
 void Merge(ThisPathConfig& dst, const ThisPathConfig& src) {
-  MergeOptional(dst.Navname, src.Navname);
-  MergeOptional(dst.GoTo, src.GoTo);
-  MergeList(dst.Collections, src.Collections);
-  MergeMap(dst.Data, src.Data);
+  MergeRecord(dst, src);
 }
 
 void Merge(PathConfig& dst, const PathConfig& src) {
-  Merge(dst.This, src.This);
-  MergeOptional(dst.Template, src.Template);
-  MergeOptionalRecord(dst.Index, src.Index);
-  MergeOptionalRecord(dst.Meta, src.Meta);
-  MergeOptionalRecord(dst.Path, src.Path);
-  MergeOptionalRecord(dst.Filename, src.Filename);
-  MergeOptionalRecord(dst.Markdown, src.Markdown);
-  MergeOptionalRecord(dst.Imaging, src.Imaging);
-  MergeMap(dst.Data, src.Data);
-  MergeList(dst.Collections, src.Collections);
+  MergeRecord(dst, src);
+}
+
+void Merge(ImagingConfig& dst, const ImagingConfig& src) {
+  MergeRecord(dst, src);
 }
 
 void MergeKeepingThis(PathConfig& dst, const PathConfig& src) {
@@ -35,17 +56,6 @@ void MergeKeepingThis(PathConfig& dst, const PathConfig& src) {
   dst.This = {};
   Merge(dst, src);
   dst.This = std::move(own_this);
-}
-
-void Merge(ImagingConfig& dst, const ImagingConfig& src) {
-  MergeScalar(dst.Width, src.Width);
-  MergeScalar(dst.Height, src.Height);
-  MergeScalar(dst.Process, src.Process);
-  MergeScalar(dst.Anchor, src.Anchor);
-  MergeScalar(dst.Quality, src.Quality);
-  MergeScalar(dst.TargetDir, src.TargetDir);
-  MergeScalar(dst.Filename, src.Filename);
-  MergeScalar(dst.Format, src.Format);
 }
 
 }  // namespace quorvel::config

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "config/record_fields.h"
 #include "helper/value.h"
 
 namespace quorvel::config {
@@ -17,88 +19,102 @@ using helper::MapPtr;
 using OptText = std::optional<std::string>;
 using OptBool = std::optional<bool>;
 
-struct NavTemplateConfig {
-  std::string EntriesAttribute;
-  std::string GoTo;
-  std::string Navname;
-  std::string Body;
-  std::string DataKey;
-  bool Hidden = false;
-  std::string Template;
-};
+// clang-format off
+#define QV_FIELDS_NAV_TEMPLATE(F, I) \
+  F(std::string, EntriesAttribute) \
+  F(std::string, GoTo)             \
+  F(std::string, Navname)          \
+  F(std::string, Body)             \
+  F(std::string, DataKey)          \
+  F(bool, Hidden)                  \
+  F(std::string, Template)
+struct NavTemplateConfig { QV_RECORD(NavTemplateConfig, "NavTemplate", QV_FIELDS_NAV_TEMPLATE) };
 
-struct CollectionDirectoryConfig {
-  std::string Path;
-  std::string MatchFilename;
-  bool ReverseOrder = false;
-};
+#define QV_FIELDS_COLLECTION_DIRECTORY(F, I) \
+  F(std::string, Path)          \
+  F(std::string, MatchFilename) \
+  F(bool, ReverseOrder)
+struct CollectionDirectoryConfig { QV_RECORD(CollectionDirectoryConfig, "CollectionDirectoryConfig", QV_FIELDS_COLLECTION_DIRECTORY) };
 
-struct CollectionConfig {
-  OptText Name;
-  OptText URL;
-  std::optional<CollectionDirectoryConfig> Directory;
-  std::optional<NavTemplateConfig> NavTemplate;
-};
+using OptCollectionDirectory = std::optional<CollectionDirectoryConfig>;
+using OptNavTemplate = std::optional<NavTemplateConfig>;
+#define QV_FIELDS_COLLECTION(F, I) \
+  F(OptText, Name)                     \
+  F(OptText, URL)                      \
+  F(OptCollectionDirectory, Directory) \
+  F(OptNavTemplate, NavTemplate)
+struct CollectionConfig { QV_RECORD(CollectionConfig, "CollectionConfig", QV_FIELDS_COLLECTION) };
 
-struct ThisPathConfig {
-  OptText Navname;
-  OptText GoTo;
-  std::vector<CollectionConfig> Collections;
-  MapPtr Data;  // null: absent
-};
+using CollectionList = std::vector<CollectionConfig>;
+// Data: null when absent.
+#define QV_FIELDS_THIS_PATH(F, I) \
+  F(OptText, Navname)            \
+  F(OptText, GoTo)               \
+  F(CollectionList, Collections) \
+  F(MapPtr, Data)
+struct ThisPathConfig { QV_RECORD(ThisPathConfig, "ThisPathConfig", QV_FIELDS_THIS_PATH) };
 
-struct IndexConfig {
-  OptText InputFile;
-  OptText InputString;
-  OptText OutputFile;
-};
+#define QV_FIELDS_INDEX(F, I) \
+  F(OptText, InputFile)   \
+  F(OptText, InputString) \
+  F(OptText, OutputFile)
+struct IndexConfig { QV_RECORD(IndexConfig, "IndexConfig", QV_FIELDS_INDEX) };
 
-struct MetaData {
-  OptText Title;
-  OptText Description;
-  OptText Keywords;
-};
+#define QV_FIELDS_META(F, I) \
+  F(OptText, Title)       \
+  F(OptText, Description) \
+  F(OptText, Keywords)
+struct MetaData { QV_RECORD(MetaData, "MetaData", QV_FIELDS_META) };
 
-struct DirnameConfig {
-  OptText Strip;
-  OptText IgnoreForNav;
-};
+#define QV_FIELDS_DIRNAME(F, I) \
+  F(OptText, Strip)        \
+  F(OptText, IgnoreForNav)
+struct DirnameConfig { QV_RECORD(DirnameConfig, "DirnameConfig", QV_FIELDS_DIRNAME) };
 
-struct FilenameConfig {
-  OptText Strip;
-  OptText Ignore;
-  OptText OutputExtension;
-};
+#define QV_FIELDS_FILENAME(F, I) \
+  F(OptText, Strip)           \
+  F(OptText, Ignore)          \
+  F(OptText, OutputExtension)
+struct FilenameConfig { QV_RECORD(FilenameConfig, "FilenameConfig", QV_FIELDS_FILENAME) };
 
-struct MarkdownConfig {
-  OptBool ChromaRenderer;
-  OptText ChromaStyle;
-};
+#define QV_FIELDS_MARKDOWN(F, I) \
+  F(OptBool, ChromaRenderer) \
+  F(OptText, ChromaStyle)
+struct MarkdownConfig { QV_RECORD(MarkdownConfig, "MarkdownConfig", QV_FIELDS_MARKDOWN) };
 
-struct ImagingConfig {
-  std::int64_t Width = 0;
-  std::int64_t Height = 0;
-  std::string Process;
-  std::string Anchor;
-  std::int64_t Quality = 0;
-  // Not read from YAML: set by the image filter.
-  std::string TargetDir;
-  std::string Filename;
-  std::string Format;
-};
+// TargetDir, Filename and Format are set by the image filter.
+#define QV_FIELDS_IMAGING(F, I) \
+  F(std::int64_t, Width)    \
+  F(std::int64_t, Height)   \
+  F(std::string, Process)   \
+  F(std::string, Anchor)    \
+  F(std::int64_t, Quality)  \
+  I(std::string, TargetDir) \
+  I(std::string, Filename)  \
+  I(std::string, Format)
+struct ImagingConfig { QV_RECORD(ImagingConfig, "ImagingConfig", QV_FIELDS_IMAGING) };
 
-struct PathConfig {
-  ThisPathConfig This;
-  OptText Template;
-  std::optional<IndexConfig> Index;
-  std::optional<MetaData> Meta;
-  std::optional<DirnameConfig> Path;
-  std::optional<FilenameConfig> Filename;
-  std::optional<MarkdownConfig> Markdown;
-  std::optional<ImagingConfig> Imaging;
-  MapPtr Data;  // null: absent
-  std::vector<CollectionConfig> Collections;
-};
+using OptIndex = std::optional<IndexConfig>;
+using OptMeta = std::optional<MetaData>;
+using OptDirname = std::optional<DirnameConfig>;
+using OptFilename = std::optional<FilenameConfig>;
+using OptMarkdown = std::optional<MarkdownConfig>;
+using OptImaging = std::optional<ImagingConfig>;
+// Data: null when absent.
+#define QV_FIELDS_PATH(F, I) \
+  F(ThisPathConfig, This)        \
+  F(OptText, Template)           \
+  F(OptIndex, Index)             \
+  F(OptMeta, Meta)               \
+  F(OptDirname, Path)            \
+  F(OptFilename, Filename)       \
+  F(OptMarkdown, Markdown)       \
+  F(OptImaging, Imaging)         \
+  F(MapPtr, Data)                \
+  F(CollectionList, Collections)
+struct PathConfig { QV_RECORD(PathConfig, "PathConfig", QV_FIELDS_PATH) };
+
+// clang-format on
 
 // The site defaults every root content directory inherits from.
 PathConfig DefaultPathConfig();

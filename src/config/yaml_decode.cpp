@@ -4,6 +4,7 @@
 #include <yaml-cpp/exceptions.h>
 
 #include <cmath>
+#include <type_traits>
 
 #include "config/yaml_scalar.h"
 #include "config/yaml_tree.h"
@@ -127,23 +128,21 @@ void Sub(YamlNode map, const char* key, std::optional<R>& out, Fn decode) {
   decode(n, *out);
 }
 
-void DecodeNavTemplate(YamlNode n, NavTemplateConfig& t) {
-  Text(n, "EntriesAttribute", t.EntriesAttribute);
-  Text(n, "GoTo", t.GoTo);
-  Text(n, "Navname", t.Navname);
-  Text(n, "Body", t.Body);
-  Text(n, "DataKey", t.DataKey);
-  Bool(n, "Hidden", t.Hidden);
-  Text(n, "Template", t.Template);
+template <class R>
+void DecodeRecord(YamlNode n, R& out);
+
+void Extensions(YamlNode map, const char* key, ExtensionMap& out) {
+  YamlNode ext = Get(map, key);
+  if (Absent(ext)) return;
+  if (!ext.IsMap()) Fail(ext, key, "a map");
+  for (auto [name, value] : ext.Entries()) {
+    if (!name.IsScalar()) Fail(name, key, "an extension");
+    if (!value.IsScalar() && !value.IsNull()) Fail(value, key, "a text");
+    out[name.Scalar()] = value.IsNull() ? "" : value.Scalar();
+  }
 }
 
-void DecodeCollectionDirectory(YamlNode n, CollectionDirectoryConfig& d) {
-  Text(n, "Path", d.Path);
-  Text(n, "MatchFilename", d.MatchFilename);
-  Bool(n, "ReverseOrder", d.ReverseOrder);
-}
-
-void Collections(YamlNode map, const char* key, std::vector<CollectionConfig>& out) {
+void Collections(YamlNode map, const char* key, CollectionList& out) {
   YamlNode n = Get(map, key);
   if (Absent(n)) return;
   if (!n.IsSequence()) Fail(n, key, "a list of collections");
@@ -152,88 +151,37 @@ void Collections(YamlNode map, const char* key, std::vector<CollectionConfig>& o
     CollectionConfig c;
     if (!entry.IsNull()) {
       if (!entry.IsMap()) Fail(entry, key, "a collection");
-      Text(entry, "Name", c.Name);
-      Text(entry, "URL", c.URL);
-      Sub(entry, "Directory", c.Directory, DecodeCollectionDirectory);
-      Sub(entry, "NavTemplate", c.NavTemplate, DecodeNavTemplate);
+      DecodeRecord(entry, c);
     }
     out.push_back(std::move(c));
   }
 }
 
-void DecodeThis(YamlNode n, ThisPathConfig& t) {
-  Text(n, "Navname", t.Navname);
-  Text(n, "GoTo", t.GoTo);
-  Collections(n, "Collections", t.Collections);
-  Data(n, "Data", t.Data);
+// One field of a record, by the type of its member.
+template <class T>
+void Field(YamlNode map, const char* key, T& out) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, OptText>) {
+    Text(map, key, out);
+  } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, OptBool>) {
+    Bool(map, key, out);
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    Int(map, key, out);
+  } else if constexpr (std::is_same_v<T, MapPtr>) {
+    Data(map, key, out);
+  } else if constexpr (std::is_same_v<T, CollectionList>) {
+    Collections(map, key, out);
+  } else if constexpr (std::is_same_v<T, ExtensionMap>) {
+    Extensions(map, key, out);
+  } else {
+    Sub(map, key, out, [](YamlNode n, auto& record) { DecodeRecord(n, record); });
+  }
 }
 
-void DecodePath(YamlNode n, PathConfig& c) {
-  Sub(n, "This", c.This, DecodeThis);
-  Text(n, "Template", c.Template);
-  Sub(n, "Index", c.Index, [](YamlNode m, IndexConfig& i) {
-    Text(m, "InputFile", i.InputFile);
-    Text(m, "InputString", i.InputString);
-    Text(m, "OutputFile", i.OutputFile);
-  });
-  Sub(n, "Meta", c.Meta, [](YamlNode m, MetaData& d) {
-    Text(m, "Title", d.Title);
-    Text(m, "Description", d.Description);
-    Text(m, "Keywords", d.Keywords);
-  });
-  Sub(n, "Path", c.Path, [](YamlNode m, DirnameConfig& d) {
-    Text(m, "Strip", d.Strip);
-    Text(m, "IgnoreForNav", d.IgnoreForNav);
-  });
-  Sub(n, "Filename", c.Filename, [](YamlNode m, FilenameConfig& f) {
-    Text(m, "Strip", f.Strip);
-    Text(m, "Ignore", f.Ignore);
-    Text(m, "OutputExtension", f.OutputExtension);
-  });
-  Sub(n, "Markdown", c.Markdown, [](YamlNode m, MarkdownConfig& d) {
-    Bool(m, "ChromaRenderer", d.ChromaRenderer);
-    Text(m, "ChromaStyle", d.ChromaStyle);
-  });
-  Sub(n, "Imaging", c.Imaging, [](YamlNode m, ImagingConfig& i) {
-    Int(m, "Width", i.Width);
-    Int(m, "Height", i.Height);
-    Text(m, "Process", i.Process);
-    Text(m, "Anchor", i.Anchor);
-    Int(m, "Quality", i.Quality);
-  });
-  Data(n, "Data", c.Data);
-  Collections(n, "Collections", c.Collections);
-}
-
-void DecodeGlobal(YamlNode n, GlobalConfig& g) {
-  Sub(n, "Webserver", g.Webserver, [](YamlNode m, WebserverConfig& w) { Text(m, "Type", w.Type); });
-  Sub(n, "Assets", g.Assets, [](YamlNode m, AssetsConfig& a) {
-    Bool(m, "Compress", a.Compress);
-    Text(m, "FromPath", a.FromPath);
-    Text(m, "ToPath", a.ToPath);
-    Text(m, "Action", a.Action);
-    Sub(m, "FixTemplate", a.FixTemplate, [](YamlNode f, FixTemplateConfig& t) {
-      Text(f, "Find", t.Find);
-      Text(f, "Replace", t.Replace);
-    });
-  });
-  Sub(n, "OtherFiles", g.OtherFiles,
-      [](YamlNode m, OtherFilesConfig& o) { Text(m, "Action", o.Action); });
-  Sub(n, "Compress", g.Compress, [](YamlNode m, CompressConfig& c) {
-    Bool(m, "Brotli", c.Brotli);
-    Bool(m, "GZIP", c.GZIP);
-    YamlNode ext = Get(m, "Extensions");
-    if (Absent(ext)) return;
-    if (!ext.IsMap()) Fail(ext, "Extensions", "a map");
-    for (auto [key, value] : ext.Entries()) {
-      if (!key.IsScalar()) Fail(key, "Extensions", "an extension");
-      if (!value.IsScalar() && !value.IsNull()) Fail(value, "Extensions", "a text");
-      c.Extensions[key.Scalar()] = value.IsNull() ? "" : value.Scalar();
-    }
-  });
-  Sub(n, "directories", g.Directories, [](YamlNode m, DirectoriesConfig& d) {
-    Text(m, "input", d.Input);
-    Text(m, "output", d.Output);
+// Every field of a record that is read from YAML, in the order of its field list.
+template <class R>
+void DecodeRecord(YamlNode n, R& out) {
+  R::Fields([&](const char* key, auto member, bool from_yaml) {
+    if (from_yaml) Field(n, key, out.*member);
   });
 }
 
@@ -261,11 +209,11 @@ std::optional<std::string> DecodeDocument(std::string_view text, R& out, Fn deco
 }  // namespace
 
 std::optional<std::string> DecodePathConfig(std::string_view text, PathConfig& out) {
-  return DecodeDocument(text, out, DecodePath);
+  return DecodeDocument(text, out, DecodeRecord<PathConfig>);
 }
 
 std::optional<std::string> DecodeGlobalConfig(std::string_view text, GlobalConfig& out) {
-  return DecodeDocument(text, out, DecodeGlobal);
+  return DecodeDocument(text, out, DecodeRecord<GlobalConfig>);
 }
 
 }  // namespace quorvel::config
