@@ -2,29 +2,39 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps build test run asan tsan fuzz bench clean format format-check
+.PHONY: all deps deps-test configure build build-all test run asan tsan fuzz bench clean format format-check
 
 all: build
 
 deps:
 	bash scripts/install-deps.sh
 
-build:
+deps-test:
+	bash scripts/install-deps.sh --test
+
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+# The program only.
+build: configure
+	cmake --build $(BUILD) -j$(JOBS) --target quorvel
+
+# The program, the tests and the benchmarks.
+build-all: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-test: deps format-check build
+test: deps-test format-check build-all
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 run: deps build
 	./$(BUILD)/quorvel -in example -out example/html -create
 
-asan: deps
+asan: deps-test
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ctest --output-on-failure -j$(JOBS)
 
-tsan: deps
+tsan: deps-test
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
 	cmake --build build-tsan -j$(JOBS) --target jobm_test progress_test
 	cd build-tsan && ctest --output-on-failure -R '^(Job|Progress|Bar|Screen)'

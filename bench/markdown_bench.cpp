@@ -46,7 +46,10 @@ class PageWriter {
 
   std::string Words(size_t low, size_t high) {
     std::string text = Word();
-    for (size_t n = Between(low, high); n > 1; --n) text += " " + Word();
+    for (size_t n = Between(low, high); n > 1; --n) {
+      text += ' ';
+      text += Word();
+    }
     return text;
   }
 

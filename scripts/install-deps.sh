@@ -1,29 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages quorvel needs to build and test, only those missing,
-# and fetches Underscore.js with npm. Works as root and through sudo.
+# Installs the Debian packages quorvel needs, only those missing, and fetches Underscore.js
+# with npm. Works as root and through sudo.
+#   install-deps.sh           what building and running needs (make build, make run)
+#   install-deps.sh --test    and what the tests need (make test)
+#   install-deps.sh --bench   and the peers the benchmarks in bench/ compare against
+#   install-deps.sh --fuzz    and clang with libFuzzer (make fuzz)
+# Options combine.
 set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake make pkg-config git ca-certificates ccache clang-format
+  g++ cmake make pkg-config git ca-certificates ccache
   # build libraries
-  libfmt-dev libgtest-dev libyaml-cpp-dev libre2-dev libutf8proc-dev
+  libfmt-dev libyaml-cpp-dev libre2-dev libutf8proc-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libkf5syntaxhighlighting-dev
   libsimdjson-dev libcurl4-openssl-dev libssl-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libstb-dev libwebp-dev
-  libdeflate-dev libbrotli-dev duktape-dev libbenchmark-dev libcpp-httplib-dev
-  # test-only: template and image oracles, a real web server, a Brotli decoder, a browser
-  # for the live reload of -serve
-  python3 python3-django python3-pil apache2 brotli gzip curl chromium
+  libdeflate-dev libbrotli-dev duktape-dev libcpp-httplib-dev
 )
+test_packages=(
+  # unit tests, benchmarks (built with the tests), the format check
+  libgtest-dev libbenchmark-dev clang-format
+  # template and image oracles, a real web server, decoders and a client for checks, a browser
+  # for the live reload of -serve
+  python3 python3-django python3-pil apache2 brotli gzip curl openssl chromium
+)
+bench_packages=(hugo cmark-gfm hyperfine time libvips-tools)
 
-for option in "$@"; do
-  case "$option" in
+for arg in "$@"; do
+  case "$arg" in
+    --test) packages+=("${test_packages[@]}") ;;
     # Peers the benchmarks in bench/ compare against.
-    --bench) packages+=(hugo cmark-gfm hyperfine time libvips-tools) ;;
+    --bench) packages+=("${bench_packages[@]}") ;;
     # The fuzzing harnesses of fuzz/ (make fuzz): clang with libFuzzer and the sanitizers.
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "usage: $0 [--bench] [--fuzz]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--test] [--bench] [--fuzz]" >&2; exit 2 ;;
   esac
 done
 

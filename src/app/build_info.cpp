@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
-// Passed by the build as string literals; see src/app/CMakeLists.txt.
+// Written by the build (cmake/build_info.cmake); a value it could not find stays undefined.
+#include "app/build_info_values.h"
+
 #ifndef QV_VERSION
 #define QV_VERSION "UNKNOWN"
 #endif
