@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorvel;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   config::GlobalConfig global;
-  auto global_err = config::DecodeGlobalConfig(text, global);
+  (void)config::DecodeGlobalConfig(text, global);
   config::PathConfig path;
-  if (config::DecodePathConfig(text, path)) return 0;
+  if (!config::DecodePathConfig(text, path)) return 0;
   config::Merge(path, config::DefaultPathConfig());
   helper::Dump(config::ToValue(path));
   return 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   render::SplitParts(page.Body);
   if (!page.Header) return 0;
   config::PathConfig header;
-  if (config::DecodePathConfig(*page.Header, header)) return 0;
+  if (!config::DecodePathConfig(*page.Header, header)) return 0;
   config::MergeKeepingThis(header, config::DefaultPathConfig());
   helper::Dump(config::ToValue(header));
   return 0;

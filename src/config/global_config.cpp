@@ -7,13 +7,13 @@ namespace quorvel::config {
 
 GlobalConfig Config;
 
-std::optional<std::string> GlobalConfig::ReadFromFile(const std::string& filename) {
+helper::Status GlobalConfig::ReadFromFile(const std::string& filename) {
   auto text = helper::ReadFile(filename);
-  if (!text) return text.error().message;
+  if (!text) return text.error();
   GlobalConfig decoded;
-  if (auto err = DecodeGlobalConfig(text.value(), decoded)) return err;
+  if (auto status = DecodeGlobalConfig(text.value(), decoded); !status) return status;
   *this = std::move(decoded);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace quorvel::config

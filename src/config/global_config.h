@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/record_fields.h"
+#include "helper/result.h"
 
 namespace quorvel::config {
 
@@ -71,7 +72,7 @@ struct GlobalConfig {
   }
 
   // Reads and decodes `filename`; unknown keys are ignored. Returns the error text, if any.
-  std::optional<std::string> ReadFromFile(const std::string& filename);
+  helper::Status ReadFromFile(const std::string& filename);
 };
 
 extern GlobalConfig Config;

@@ -107,7 +107,9 @@ void Int(YamlNode map, const char* key, std::int64_t& out) {
 void Data(YamlNode map, const char* key, MapPtr& out) {
   YamlNode n = Get(map, key);
   if (!n) return;
-  if (auto err = DecodeMapString(n, out)) throw DecodeError{*err + " (" + key + ")"};
+  if (auto status = DecodeMapString(n, out); !status) {
+    throw DecodeError{status.error().message + " (" + key + ")"};
+  }
 }
 
 // A record under `key`: absent or null leaves it alone; anything but a mapping fails.
@@ -187,32 +189,32 @@ void DecodeRecord(YamlNode n, R& out) {
 
 // Parses `text` and decodes its top-level mapping with `decode`.
 template <class R, class Fn>
-std::optional<std::string> DecodeDocument(std::string_view text, R& out, Fn decode) {
+helper::Status DecodeDocument(std::string_view text, R& out, Fn decode) {
   copy_allowance = text.size() + kMaxAliasBytes;
   try {
     const YamlDoc doc = YamlDoc::Parse(text);
     const YamlNode root = doc.Root();
-    if (root.IsNull()) return std::nullopt;
+    if (root.IsNull()) return {};
     if (!root.IsMap()) {
-      return fmt::format("{}: the document must be a mapping, not a {}", Where(root),
-                         root.IsSequence() ? "sequence" : "scalar");
+      return helper::Fail(fmt::format("{}: the document must be a mapping, not a {}", Where(root),
+                                      root.IsSequence() ? "sequence" : "scalar"));
     }
     decode(root, out);
-    return std::nullopt;
+    return {};
   } catch (const DecodeError& e) {
-    return e.message;
+    return helper::Fail(e.message);
   } catch (const YAML::Exception& e) {
-    return std::string(e.what());
+    return helper::Fail(e.what());
   }
 }
 
 }  // namespace
 
-std::optional<std::string> DecodePathConfig(std::string_view text, PathConfig& out) {
+helper::Status DecodePathConfig(std::string_view text, PathConfig& out) {
   return DecodeDocument(text, out, DecodeRecord<PathConfig>);
 }
 
-std::optional<std::string> DecodeGlobalConfig(std::string_view text, GlobalConfig& out) {
+helper::Status DecodeGlobalConfig(std::string_view text, GlobalConfig& out) {
   return DecodeDocument(text, out, DecodeRecord<GlobalConfig>);
 }
 

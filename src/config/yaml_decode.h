@@ -3,17 +3,17 @@
 // level; a value of the wrong kind makes the whole document invalid.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/global_config.h"
 #include "config/path_config.h"
+#include "helper/result.h"
 
 namespace quorvel::config {
 
-// Each returns the error text (with the line and column where there is one), or nothing.
-std::optional<std::string> DecodePathConfig(std::string_view text, PathConfig& out);
-std::optional<std::string> DecodeGlobalConfig(std::string_view text, GlobalConfig& out);
+// Each fails with the error text (with the line and column where there is one).
+helper::Status DecodePathConfig(std::string_view text, PathConfig& out);
+helper::Status DecodeGlobalConfig(std::string_view text, GlobalConfig& out);
 
 }  // namespace quorvel::config

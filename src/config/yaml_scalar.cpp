@@ -228,27 +228,27 @@ class DataDecoder {
 
 }  // namespace
 
-std::optional<std::string> DecodeMapString(YamlNode node, helper::MapPtr& out) {
+helper::Status DecodeMapString(YamlNode node, helper::MapPtr& out) {
   if (!node || node.IsNull()) {
     out = nullptr;
-    return std::nullopt;
+    return {};
   }
   if (!node.IsMap()) {
-    return fmt::format("{}: cannot decode a {} into a map", Where(node),
-                       node.IsSequence() ? "sequence" : "scalar");
+    return helper::Fail(fmt::format("{}: cannot decode a {} into a map", Where(node),
+                                    node.IsSequence() ? "sequence" : "scalar"));
   }
   try {
     DataDecoder decoder;
     // The top mapping itself may be reached again through an alias.
     out = decoder.Clean(node).map_ptr();
   } catch (const Cycle& cycle) {
-    return fmt::format("{}: cannot decode a node that contains itself through an alias",
-                       Where(cycle.node));
+    return helper::Fail(fmt::format(
+        "{}: cannot decode a node that contains itself through an alias", Where(cycle.node)));
   } catch (const TooManyExpansions& e) {
-    return fmt::format("{}: too many alias expansions (more than {} nodes)", Where(e.node),
-                       kMaxAliasExpansions);
+    return helper::Fail(fmt::format("{}: too many alias expansions (more than {} nodes)",
+                                    Where(e.node), kMaxAliasExpansions));
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace quorvel::config

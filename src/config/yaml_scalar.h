@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/yaml_tree.h"
+#include "helper/result.h"
 #include "helper/value.h"
 
 namespace quorvel::config {
@@ -15,10 +16,10 @@ namespace quorvel::config {
 helper::Value ResolveScalar(YamlNode node);
 
 // Decodes a `Data` mapping into a map (null node: absent). Keys become texts in their
-// default form, null values the text "<nil>". Returns the error text for a node that is
+// default form, null values the text "<nil>". Fails for a node that is
 // not a mapping, that contains itself through an alias, or whose aliases expand to too many
 // nodes ("too many alias expansions").
-std::optional<std::string> DecodeMapString(YamlNode node, helper::MapPtr& out);
+helper::Status DecodeMapString(YamlNode node, helper::MapPtr& out);
 
 // "line L, column C" of a node, for error messages.
 std::string Where(YamlNode node);

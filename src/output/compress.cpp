@@ -17,7 +17,7 @@ namespace {
 // What differs between the two companions: suffix, encoder and failure messages.
 struct Codec {
   const char* suffix;
-  std::optional<std::string> (*encode)(std::string_view, std::string&);
+  helper::Result<std::string> (*encode)(std::string_view);
   const char* content_failed;  // compressing in-memory content, or writing it
   const char* file_failed;     // reading the source, compressing it, or writing it
 };
@@ -29,12 +29,12 @@ constexpr Codec kGzip{".gz", GzipEncode, "could not write gziped content for '%s
 
 // Compresses, writes and closes. A failed close is reported like a failed write.
 helper::Status EncodeInto(helper::OutputFile& out, std::string_view data, const Codec& codec) {
-  std::string compressed;
-  if (auto err = codec.encode(data, compressed)) {
+  auto compressed = codec.encode(data);
+  if (!compressed) {
     out.Close();
-    return helper::Fail(*err);
+    return compressed.error();
   }
-  helper::Status status = out.Write(compressed);
+  helper::Status status = out.Write(compressed.value());
   helper::Status closed = out.Close();
   return status ? closed : status;
 }

@@ -19,20 +19,21 @@ struct BrotliDeleter {
 
 }  // namespace
 
-std::optional<std::string> GzipEncode(std::string_view data, std::string& out) {
+helper::Result<std::string> GzipEncode(std::string_view data) {
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
       libdeflate_alloc_compressor(9));
-  if (!compressor) return "gzip: out of memory";
+  if (!compressor) return helper::Fail("gzip: out of memory");
+  std::string out;
   out.resize(libdeflate_gzip_compress_bound(compressor.get(), data.size()));
   // The bound always suffices; a zero result means the library refused the input.
   size_t size =
       libdeflate_gzip_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
-  if (size == 0) return "gzip: compression failed";
+  if (size == 0) return helper::Fail("gzip: compression failed");
   out.resize(size);
-  return std::nullopt;
+  return out;
 }
 
-std::optional<std::string> BrotliEncode(std::string_view data, std::string& out) {
+helper::Result<std::string> BrotliEncode(std::string_view data) {
   std::unique_ptr<BrotliEncoderState, BrotliDeleter> state(
       BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
   if (!state || !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_QUALITY, 11) ||
@@ -42,9 +43,9 @@ std::optional<std::string> BrotliEncode(std::string_view data, std::string& out)
       // files faster to encode (same stream format and window).
       !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_SIZE_HINT,
                                  static_cast<uint32_t>(std::min<size_t>(data.size(), 1u << 30)))) {
-    return "brotli: could not set up the encoder";
+    return helper::Fail("brotli: could not set up the encoder");
   }
-  out.clear();
+  std::string out;
   const auto* next_in = reinterpret_cast<const uint8_t*>(data.data());
   size_t avail_in = data.size();
   uint8_t buffer[1 << 16];
@@ -53,11 +54,11 @@ std::optional<std::string> BrotliEncode(std::string_view data, std::string& out)
     size_t avail_out = sizeof buffer;
     if (!BrotliEncoderCompressStream(state.get(), BROTLI_OPERATION_FINISH, &avail_in, &next_in,
                                      &avail_out, &next_out, nullptr)) {
-      return "brotli: compression failed";
+      return helper::Fail("brotli: compression failed");
     }
     out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(next_out - buffer));
   }
-  return std::nullopt;
+  return out;
 }
 
 }  // namespace quorvel::output

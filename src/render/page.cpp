@@ -77,9 +77,8 @@ Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text
   auto [header, body] = SplitHeader(text);
   if (header) {
     logger::D("found yaml header in '%s', merging config", name);
-    if (auto err = config::DecodePathConfig(*header, cfg)) {
-      logger::Eexit(err, "could not parse YAML header from '%s'", name);
-    }
+    logger::Eexit(config::DecodePathConfig(*header, cfg), "could not parse YAML header from '%s'",
+                  name);
     logger::D("merging config with upper config");
     config::MergeKeepingThis(cfg, node.Config);
     if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));

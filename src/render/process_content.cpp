@@ -95,6 +95,7 @@ void CopyOtherFiles(const tree::TreeNode& node) {
     const std::string dst = node.OutputPath + "/" + name;
     logger::N("copying file from '%s' to '%s'", src, dst);
     if (auto copied = helper::CopyEntry(src, dst); !copied) {
+      // The documented message names the error twice: once in the text, once appended.
       const std::string& err = copied.error().message;
       logger::Eexit(err, "could not copy file from '%s' to '%s': %s", src, dst, err);
     }

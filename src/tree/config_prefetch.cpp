@@ -21,11 +21,11 @@ ConfigFile LoadConfigFile(const std::string& path) {
   if (!text) {
     if (errnum == ENOENT || errnum == ENOTDIR || errnum == EISDIR) return file;
     file.exists = true;
-    file.read_error = text.error().message;
+    file.read = text.error();
     return file;
   }
   file.exists = true;
-  file.decode_error = config::DecodePathConfig(text.value(), file.config);
+  file.decode = config::DecodePathConfig(text.value(), file.config);
   return file;
 }
 

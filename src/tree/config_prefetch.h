@@ -17,15 +17,16 @@
 #include <vector>
 
 #include "config/path_config.h"
+#include "helper/result.h"
 
 namespace quorvel::tree {
 
 // A directory's config.yml as read from disk, not yet merged with the parent's configuration.
 struct ConfigFile {
-  bool exists = false;                      // false: certainly missing (or a directory)
-  std::optional<std::string> read_error;    // the file could not be read
-  std::optional<std::string> decode_error;  // the file is no valid configuration
-  config::PathConfig config;                // what the file gave
+  bool exists = false;        // false: certainly missing (or a directory)
+  helper::Status read;        // fails when the file could not be read
+  helper::Status decode;      // fails when the file is no valid configuration
+  config::PathConfig config;  // what the file gave
 };
 
 // Queries, reads and decodes `path`. Pure: no logging, safe on any thread.

@@ -23,8 +23,8 @@ namespace {
 config::PathConfig MergeOwnConfig(const std::string& filename, ConfigFile file,
                                   const config::PathConfig& conf) {
   logger::D("reading config...");
-  logger::Eexit(file.read_error, "could not read file '%s'", filename);
-  logger::Eexit(file.decode_error, "could not parse YAML file '%s'", filename);
+  logger::Eexit(file.read, "could not read file '%s'", filename);
+  logger::Eexit(file.decode, "could not parse YAML file '%s'", filename);
   logger::D("merging config with upper config");
   config::PathConfig& cfg = file.config;
   config::MergeKeepingThis(cfg, conf);

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "config/yaml_decode.h"
+#include "tests/support/status_text.h"
 
 namespace quorvel::config {
 namespace {
+
+using testing::ErrorOf;
 
 using helper::MapString;
 using helper::Value;
 
 PathConfig Decode(const char* yaml) {
   PathConfig c;
-  auto err = DecodePathConfig(yaml, c);
+  auto err = ErrorOf(DecodePathConfig(yaml, c));
   EXPECT_FALSE(err) << *err;
   return c;
 }

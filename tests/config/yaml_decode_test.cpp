@@ -1,9 +1,12 @@
 #include "config/yaml_decode.h"
+#include "tests/support/status_text.h"
 
 #include <gtest/gtest.h>
 
 namespace quorvel::config {
 namespace {
+
+using testing::ErrorOf;
 
 using helper::List;
 using helper::MapString;
@@ -11,7 +14,7 @@ using helper::Value;
 
 PathConfig Decode(const char* yaml) {
   PathConfig c;
-  auto err = DecodePathConfig(yaml, c);
+  auto err = ErrorOf(DecodePathConfig(yaml, c));
   EXPECT_FALSE(err) << yaml << ": " << *err;
   return c;
 }
@@ -99,7 +102,7 @@ TEST(YamlDecodeTest, InvalidDocuments) {
   };
   for (const char* yaml : cases) {
     PathConfig c;
-    auto err = DecodePathConfig(yaml, c);
+    auto err = ErrorOf(DecodePathConfig(yaml, c));
     EXPECT_TRUE(err) << yaml;
     if (err) {
       EXPECT_NE(err->find("line"), std::string::npos) << yaml << ": " << *err;
@@ -151,7 +154,7 @@ TEST(YamlDecodeTest, HostileDocuments) {
   };
   for (const auto& c : cases) {
     PathConfig p;
-    auto err = DecodePathConfig(c.yaml, p);
+    auto err = ErrorOf(DecodePathConfig(c.yaml, p));
     ASSERT_TRUE(err) << c.yaml.substr(0, 60);
     EXPECT_NE(err->find(c.error), std::string::npos) << *err;
   }
@@ -162,14 +165,14 @@ TEST(YamlDecodeTest, HostileDocuments) {
 
 TEST(YamlDecodeTest, GlobalConfig) {
   GlobalConfig g;
-  auto err = DecodeGlobalConfig(
+  auto err = ErrorOf(DecodeGlobalConfig(
       "Webserver: {Type: apache}\n"
       "Assets: {Action: copy, FromPath: assets, ToPath: static, Compress: yes,\n"
       "         FixTemplate: {Find: 'x(.*)', Replace: $1}}\n"
       "OtherFiles: {Action: copy}\n"
       "Compress: {GZIP: true, Brotli: off, Extensions: {.html: text/html, .css: text/css}}\n"
       "directories: {input: /a, output: /b}\n",
-      g);
+      g));
   ASSERT_FALSE(err) << *err;
   EXPECT_EQ(g.Webserver.Type, "apache");
   EXPECT_TRUE(g.Assets.Compress);
@@ -181,7 +184,7 @@ TEST(YamlDecodeTest, GlobalConfig) {
   EXPECT_EQ(g.Directories.Output, "/b");
 
   // A key that is no text is blamed as the key, not its value.
-  auto key_err = DecodeGlobalConfig("Compress: {Extensions: {.a: x, [a]: x}}", g);
+  auto key_err = ErrorOf(DecodeGlobalConfig("Compress: {Extensions: {.a: x, [a]: x}}", g));
   ASSERT_TRUE(key_err);
   EXPECT_EQ(*key_err, "line 1, column 32: cannot decode a sequence into an extension (Extensions)");
 }

@@ -7,9 +7,12 @@
 #include <yaml-cpp/exceptions.h>
 
 #include "config/yaml_decode.h"
+#include "tests/support/status_text.h"
 
 namespace quorvel::config {
 namespace {
+
+using testing::ErrorOf;
 
 using helper::List;
 using helper::MapString;
@@ -40,7 +43,7 @@ TEST(YamlTreeTest, DataShapes) {
   };
   for (const auto& c : cases) {
     PathConfig p;
-    auto err = DecodePathConfig(c.yaml, p);
+    auto err = ErrorOf(DecodePathConfig(c.yaml, p));
     ASSERT_FALSE(err) << c.yaml << ": " << *err;
     ASSERT_TRUE(p.Data) << c.yaml;
     EXPECT_EQ(Value(p.Data), c.want) << c.yaml << " gave " << Value(p.Data).ToString();
@@ -53,7 +56,7 @@ TEST(YamlTreeTest, RecordShapes) {
       "Template: first\nTemplate: second\nMeta: &m {Title: t}\n"
       "Index: {InputFile: ~, OutputFile: '~'}\n---\nTemplate: [never read\n";
   PathConfig p;
-  auto err = DecodePathConfig(kDoc, p);
+  auto err = ErrorOf(DecodePathConfig(kDoc, p));
   ASSERT_FALSE(err) << *err;
   EXPECT_EQ(p.Template, "first");
   ASSERT_TRUE(p.Meta);
@@ -76,7 +79,7 @@ TEST(YamlTreeTest, RecordShapes) {
   };
   for (const auto& c : cases) {
     PathConfig q;
-    err = DecodePathConfig(c.yaml, q);
+    err = ErrorOf(DecodePathConfig(c.yaml, q));
     ASSERT_TRUE(err) << c.yaml;
     EXPECT_EQ(*err, c.error);
   }
@@ -92,14 +95,14 @@ TEST(YamlTreeTest, CyclicAliasInDataIsAnError) {
   };
   for (const char* yaml : cases) {
     PathConfig p;
-    auto err = DecodePathConfig(yaml, p);
+    auto err = ErrorOf(DecodePathConfig(yaml, p));
     ASSERT_TRUE(err) << yaml;
     EXPECT_NE(err->find("contains itself through an alias"), std::string::npos) << *err;
     EXPECT_NE(err->find("line "), std::string::npos) << *err;
   }
   // Outside Data the cycle is never followed; as a key it is written with an anchor.
   PathConfig p;
-  auto err = DecodePathConfig("Unknown: &u [*u]\nData: {? &k [*k] : 1}\n", p);
+  auto err = ErrorOf(DecodePathConfig("Unknown: &u [*u]\nData: {? &k [*k] : 1}\n", p));
   ASSERT_FALSE(err) << *err;
   EXPECT_EQ(Value(p.Data), Value(MapString{{"&1 [*1]", 1}}));
 }

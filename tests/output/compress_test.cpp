@@ -63,22 +63,22 @@ TEST_F(CompressTest, EncodersRoundTripThroughTheSystemDecoders) {
   const std::string cases[] = {"", "<html>\n" + std::string(5000, 'x') + "</html>\n",
                                Incompressible(300000)};
   for (const std::string& data : cases) {
-    std::string gz, br;
-    ASSERT_FALSE(GzipEncode(data, gz));
-    ASSERT_FALSE(BrotliEncode(data, br));
-    WriteText(dir_ / "f.gz", gz);
-    WriteText(dir_ / "f.br", br);
+    auto gz = GzipEncode(data);
+    auto br = BrotliEncode(data);
+    ASSERT_TRUE(gz && br);
+    WriteText(dir_ / "f.gz", gz.value());
+    WriteText(dir_ / "f.br", br.value());
     EXPECT_EQ(SystemDecode("gzip", dir_ / "f.gz"), data) << "size " << data.size();
     EXPECT_EQ(SystemDecode("brotli", dir_ / "f.br"), data) << "size " << data.size();
   }
 }
 
 TEST_F(CompressTest, GzipHeaderHasNoNameZeroTimeMaximumCompressionUnknownSystem) {
-  std::string gz;
-  ASSERT_FALSE(GzipEncode("hello", gz));
+  auto gz = GzipEncode("hello");
+  ASSERT_TRUE(gz);
   // ID1 ID2 CM=deflate FLG=0 | MTIME 0 | XFL 2 | OS 255
   const std::string header("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
-  EXPECT_EQ(gz.substr(0, 10), header);
+  EXPECT_EQ(gz.value().substr(0, 10), header);
 }
 
 TEST_F(CompressTest, ExtensionIsTakenFromTheLastPathElement) {

@@ -26,8 +26,8 @@ using testing::TempDir;
 // What a load gave, in one comparable text.
 std::string Describe(const ConfigFile& file) {
   if (!file.exists) return "missing";
-  if (file.read_error) return "read error: " + *file.read_error;
-  if (file.decode_error) return "decode error: " + *file.decode_error;
+  if (!file.read) return "read error: " + file.read.error().message;
+  if (!file.decode) return "decode error: " + file.decode.error().message;
   return helper::Dump(config::ToValue(file.config));
 }
 
