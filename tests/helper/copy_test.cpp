@@ -11,15 +11,10 @@ namespace quorvel::helper {
 namespace {
 
 using testing::Exists;
+using testing::LinkTarget;
 using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
-
-std::string LinkText(const std::string& path) {
-  char buf[256];
-  ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-  return n < 0 ? std::string("<no link>") : std::string(buf, static_cast<size_t>(n));
-}
 
 // Targets that are, or lie inside, the source: the source must come out unharmed.
 TEST(CopyTest, NeverWritesIntoItsOwnSource) {
@@ -63,7 +58,7 @@ TEST(CopyTest, ReplacesLinksAtTheTargetAndRenewsCopiedLinks) {
   ASSERT_TRUE(CopyEntry(dir / "content/a.css", dir / "out/a.css"));
   ASSERT_TRUE(CopyEntry(dir / "content/a.css", dir / "out/b.css"));
   for (const char* name : {"out/a.css", "out/b.css"}) {
-    EXPECT_EQ(LinkText(dir / name), "<no link>") << name;
+    EXPECT_EQ(LinkTarget(dir / name), "<no link>") << name;
     EXPECT_EQ(ReadText(dir / name), "new") << name;
   }
   EXPECT_EQ(ReadText(dir / "elsewhere/a.css"), "keep");
@@ -72,7 +67,7 @@ TEST(CopyTest, ReplacesLinksAtTheTargetAndRenewsCopiedLinks) {
   // A link in the content copies again on every run.
   for (int run = 0; run < 2; ++run) {
     ASSERT_TRUE(CopyEntry(dir / "content/link.css", dir / "out/link.css")) << run;
-    EXPECT_EQ(LinkText(dir / "out/link.css"), "a.css");
+    EXPECT_EQ(LinkTarget(dir / "out/link.css"), "a.css");
   }
 
   // Below a tree's target, a link in place of a directory is replaced by a directory.
@@ -80,7 +75,7 @@ TEST(CopyTest, ReplacesLinksAtTheTargetAndRenewsCopiedLinks) {
   mkdir((dir / "copy").c_str(), 0755);
   ASSERT_EQ(symlink((dir / "elsewhere/dir").c_str(), (dir / "copy/dir").c_str()), 0);
   ASSERT_TRUE(CopyTree(dir / "assets", dir / "copy"));
-  EXPECT_EQ(LinkText(dir / "copy/dir"), "<no link>");
+  EXPECT_EQ(LinkTarget(dir / "copy/dir"), "<no link>");
   EXPECT_EQ(ReadText(dir / "copy/dir/x"), "asset");
   EXPECT_EQ(ReadText(dir / "elsewhere/dir/x"), "keep");
 }

@@ -14,16 +14,11 @@ namespace quorvel::output {
 namespace {
 
 using testing::Exists;
+using testing::LinkTarget;
 using testing::Mode;
 using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
-
-std::string LinkTarget(const std::string& path) {
-  char buffer[4096];
-  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
-  return n < 0 ? "" : std::string(buffer, static_cast<size_t>(n));
-}
 
 class AssetsTest : public ::testing::Test {
  protected:

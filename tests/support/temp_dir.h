@@ -62,6 +62,13 @@ inline void TempDir::Write(const std::string& rel, const std::string& text) cons
   WriteText(path_ + "/" + rel, text);
 }
 
+// The text of the symbolic link at `path`, or "<no link>" when it is none.
+inline std::string LinkTarget(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  return n < 0 ? std::string("<no link>") : std::string(buffer, static_cast<size_t>(n));
+}
+
 inline std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
