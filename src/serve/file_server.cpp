@@ -14,14 +14,6 @@
 namespace quorvel::serve {
 namespace {
 
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return {};
-  std::string result(real);
-  std::free(real);
-  return result;
-}
-
 // The real path of `path` when it is a regular file inside `root`, else empty.
 std::string RegularFileWithin(const std::string& root, const std::string& path) {
   std::string real = RealPath(path);
@@ -74,6 +66,14 @@ bool MatchesETag(std::string_view if_none_match, std::string_view etag) {
 }
 
 }  // namespace
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string result(real);
+  std::free(real);
+  return result;
+}
 
 Resolved ResolveRequestPath(const std::string& root, std::string_view request_path) {
   using Kind = Resolved::Kind;

@@ -42,6 +42,9 @@ struct FileReply {
   off_t size = 0;
 };
 
+// The real path of `path` (absolute, links resolved), or empty when it does not resolve.
+std::string RealPath(const std::string& path);
+
 // Where a request path leads.
 struct Resolved {
   enum class Kind { kFile, kRedirect, kNotFound, kBadRequest } kind = Kind::kNotFound;

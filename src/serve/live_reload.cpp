@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "tmpl/filters/json_text.h"
+#include "tmpl/value.h"
+
 namespace quorvel::serve {
 namespace {
 
@@ -28,41 +31,6 @@ std::string ReloadScript(std::uint64_t generation) {
       kEventsPath, generation);
 }
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '<':
-      case '>':
-      case '&':
-        out += fmt::format("\\u{:04x}", c);
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{:04x}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::uint64_t EventHub::Generation() const {
   std::lock_guard lock(mutex_);
   return generation_;
@@ -76,11 +44,14 @@ void EventHub::PublishReload() {
 }
 
 void EventHub::PublishError(const BuildError& error) {
-  std::string message = error.message.substr(0, kMaxErrorText);
+  tmpl::Map fields = {{"message", tmpl::Value(error.message.substr(0, kMaxErrorText))},
+                      {"file", tmpl::Value(error.file.substr(0, kMaxErrorText))},
+                      {"line", tmpl::Value(error.line)}};
+  // JSON text has no line breaks: the whole object fits one "data:" line of the stream.
+  auto json = tmpl::filters::JsonText(tmpl::Value(std::move(fields)));
   std::lock_guard lock(mutex_);
   ++error_number_;
-  error_data_ = fmt::format(R"({{"message":{},"file":{},"line":{}}})", JsonString(message),
-                            JsonString(error.file.substr(0, kMaxErrorText)), error.line);
+  error_data_ = json ? json.value() : R"({"message": "the build failed"})";
   changed_.notify_all();
 }
 

@@ -33,9 +33,6 @@ struct BuildError {
 // build generation the page was served from) and reloads or shows the error.
 std::string ReloadScript(std::uint64_t generation);
 
-// A text as a JSON string literal, "<", ">" and "&" escaped so that it is safe in HTML too.
-std::string JsonString(std::string_view text);
-
 class EventHub {
  public:
   // A page's position in the event history.

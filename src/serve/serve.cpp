@@ -11,6 +11,7 @@
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
+#include "serve/file_server.h"
 #include "serve/http_server.h"
 #include "serve/live_reload.h"
 #include "serve/rebuilder.h"
@@ -29,14 +30,6 @@ extern "C" void OnStopSignal(int) {
   char byte = 1;
   [[maybe_unused]] ssize_t n = write(signal_pipe[1], &byte, 1);
   errno = saved;
-}
-
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return {};
-  std::string result(real);
-  std::free(real);
-  return result;
 }
 
 // A host as it goes into a URL: an IPv6 address in brackets.

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
@@ -14,13 +12,6 @@ namespace {
 
 using quorvel::testing::TempDir;
 using quorvel::testing::WriteText;
-
-std::string Real(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  std::string result = real ? real : "";
-  std::free(real);
-  return result;
-}
 
 TEST(ResolveRequestPathTest, StaysInsideTheServedDirectory) {
   TempDir dir;
@@ -34,7 +25,7 @@ TEST(ResolveRequestPathTest, StaysInsideTheServedDirectory) {
   ASSERT_EQ(symlink("../secret.txt", (dir / "site/leak.txt").c_str()), 0);
   ASSERT_EQ(symlink(dir.path().c_str(), (dir / "site/up").c_str()), 0);
   ASSERT_EQ(mkfifo((dir / "site/fifo").c_str(), 0644), 0);
-  const std::string root = Real(dir / "site");
+  const std::string root = RealPath(dir / "site");
   using Kind = Resolved::Kind;
   struct Case {
     std::string path;
@@ -100,7 +91,7 @@ TEST(FileServerTest, ChoosesCompanionsAndRevalidates) {
   WriteText(dir / "site/style.css.br", "br");
   WriteText(dir / "site/index.html", "<body>home</body>");
   WriteText(dir / "site/index.html.gz", "gz");
-  FileServer files(Real(dir / "site"));
+  FileServer files(RealPath(dir / "site"));
   HtmlInsert insert{"<script></script>", "g1"};
   auto header = [](const FileReply& reply, const std::string& name) {
     for (const auto& [key, value] : reply.headers) {

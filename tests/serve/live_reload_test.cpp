@@ -18,8 +18,8 @@ TEST(EventHubTest, EveryPageHearsOfWhatHappenedSinceItWasServed) {
 
   hub.PublishError({"bad <tag> \"x\"\n", "t.html", 4});
   EXPECT_EQ(hub.Next(early, milliseconds(1)),
-            "event: build-error\ndata: {\"message\":\"bad \\u003ctag\\u003e \\\"x\\\"\\n\","
-            "\"file\":\"t.html\",\"line\":4}\n\n");
+            "event: build-error\ndata: {\"file\": \"t.html\", \"line\": 4, "
+            "\"message\": \"bad <tag> \\\"x\\\"\\n\"}\n\n");
   // A page opened while the build is broken is shown the error at once.
   EventHub::Client late;
   ASSERT_TRUE(hub.Join(late, 0));

@@ -6,6 +6,7 @@ Usage: serve_test.py QUORVEL_BINARY
 """
 import filecmp
 import gzip
+import json
 import os
 import re
 import shutil
@@ -179,9 +180,9 @@ class ServeTest(unittest.TestCase):
 
         # A broken template: the error with its file and line, the last good site served.
         write(f"{self.site}/templates/base.html", BASE.replace("<main>", "<main>{% if %}"))
-        error = events.wait("build-error")
-        self.assertIn('"file":"' + f"{self.site}/templates/base.html", error)
-        self.assertIn('"line":3', error)
+        error = json.loads(events.wait("build-error"))
+        self.assertEqual((error["file"], error["line"]), (f"{self.site}/templates/base.html", 3))
+        self.assertIn("'if' needs a condition", error["message"])
         self.assertIn("Second text.", self.get("/")[2].decode())
         self.assertEqual(self.get("/sub/")[0], 200)
         late = Events(self.port, 3)  # a page opened now sees the error at once
