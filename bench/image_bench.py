@@ -1,12 +1,11 @@
-"""The image pipeline against libvips (vips thumbnail) and Pillow on generated large images,
-then a site of 40 large images built by the program on its worker threads.
+"""The image pipeline against libvips (vips thumbnail) and Pillow on generated large images.
+(A site of 40 large images built on the worker threads: image_site_bench.sh.)
 
-Usage: image_bench.py IMAGING_CLI QUORVEL WORKDIR [RUNS]
+Usage: image_bench.py IMAGING_CLI WORKDIR [RUNS]
 Every command runs RUNS times (default 5), the three tools in turn, each run measured with
 GNU time (wall, user + system, peak resident memory); the medians are printed.
 """
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -57,8 +56,8 @@ def compare(title, commands, runs):
 
 
 def main():
-    cli, quorvel, work = sys.argv[1], sys.argv[2], sys.argv[3]
-    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    cli, work = sys.argv[1], sys.argv[2]
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     os.makedirs(work, exist_ok=True)
     pillow = os.path.join(work, "pillow_resize.py")
     with open(pillow, "w") as f:
@@ -83,30 +82,6 @@ def main():
                      "--crop", "centre"],
             "pillow": [sys.executable, pillow, src, out, "fill", "400", "300"],
         }, runs)
-
-    # A site whose page makes a 1920 fit of 40 large JPEGs: the jobs run on the workers.
-    site = os.path.join(work, "site")
-    shutil.rmtree(site, ignore_errors=True)
-    os.makedirs(os.path.join(site, "content"))
-    os.makedirs(os.path.join(site, "templates"))
-    with open(os.path.join(site, "config.yml"), "w") as f:
-        f.write("")
-    with open(os.path.join(site, "content", "README.md"), "w") as f:
-        f.write("images\n")
-    lines = []
-    for i in range(40):
-        os.symlink(jpg, os.path.join(site, "content", f"p{i:02d}.jpg"))
-        lines.append('<img src="{{ "p%02d.jpg"|image_process:"w=1920,h=1920,p=fit,q=75" }}">' % i)
-    with open(os.path.join(site, "templates", "base.html"), "w") as f:
-        f.write("\n".join(lines))
-    html = os.path.join(work, "html")
-    rows = []
-    for _ in range(max(1, runs // 2)):
-        shutil.rmtree(html, ignore_errors=True)
-        rows.append(timed([quorvel, "-in", site, "-out", html, "-create", "-logLevel", "error"]))
-    wall, cpu, peak = (statistics.median(c) for c in zip(*rows))
-    print(f"\nsite of 40 JPEGs 6000x4000 -> fit 1920: wall {wall:.2f} s, cpu {cpu:.2f} s, "
-          f"cpu/wall {cpu / wall:.2f} on {os.cpu_count()} processors, peak {peak:.0f} MiB")
 
 
 if __name__ == "__main__":
