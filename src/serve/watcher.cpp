@@ -159,11 +159,12 @@ void Watcher::Loop() {
           if (event->mask & IN_Q_OVERFLOW) {
             changed = rescan = true;  // events were lost: watch anew and rebuild
           } else {
-            if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF) ||
-                ((event->mask & IN_ISDIR) && (event->mask & IN_MOVED_FROM))) {
+            changed = Handle(event->wd, event->mask, name);
+            // A watched directory that moved leaves stale paths behind.
+            if (changed && (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF) ||
+                            ((event->mask & IN_ISDIR) && (event->mask & IN_MOVED_FROM)))) {
               rescan = true;
             }
-            changed = Handle(event->wd, event->mask, name);
           }
           if (changed) {
             if (!pending) first = Clock::now();

@@ -263,6 +263,31 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(self.proc.wait(timeout=WAIT), 0)
 
 
+class RefusalTest(unittest.TestCase):
+    def test_refused_before_the_build(self):
+        with tempfile.TemporaryDirectory() as tmp, socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            write(f"{tmp}/site/config.yml", CONFIG)
+            write(f"{tmp}/site/templates/base.html", BASE)
+            write(f"{tmp}/site/content/README.md", "Text.\n")
+            cases = [
+                (["-out", f"{tmp}/out", "-port", str(port)],
+                 f"could not listen on 127.0.0.1 port {port}"),
+                (["-out", f"{tmp}/site/content/html", "-port", "0"],
+                 f"output directory '{tmp}/site/content/html' lies inside '{tmp}/site/content', "
+                 "which -serve watches for changes"),
+            ]
+            for args, message in cases:
+                run = subprocess.run([QUORVEL, "-in", f"{tmp}/site", "-create", "-serve", *args],
+                                     stderr=subprocess.PIPE, text=True, timeout=WAIT)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn(message, run.stderr)
+                self.assertNotIn("done", run.stderr)
+                self.assertFalse(os.path.exists(f"{tmp}/out/index.html"))
+
+
 if __name__ == "__main__":
     QUORVEL = os.path.abspath(sys.argv.pop(1))
     unittest.main()
