@@ -36,8 +36,8 @@ asan: deps-test
 
 tsan: deps-test
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
-	cmake --build build-tsan -j$(JOBS) --target jobm_test progress_test
-	cd build-tsan && ctest --output-on-failure -R '^(Job|Progress|Bar|Screen)'
+	cmake --build build-tsan -j$(JOBS) --target jobm_test progress_test serve_test
+	cd build-tsan && ctest --output-on-failure -R '^(Job|Progress|Bar|Screen|EventHub|Rebuilder)'
 
 # libFuzzer harnesses of fuzz/ with ASan+UBSan, built with clang into build-fuzz (the other
 # builds need no clang). fuzz/README.md says how to run one.
