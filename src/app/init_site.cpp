@@ -40,8 +40,10 @@ void InitSite(const std::string& dir) {
     logger::Eexit(helper::WriteFile(path, file.content, 0644), "could not write file '%s'", path);
     logger::I("wrote %s", path);
   }
-  logger::N("starter site written to '%s'; build it with: quorvel -in %s -out %s/html -create", dir,
-            dir, dir);
+  logger::N(
+      "starter site written to '%s'; build it with: quorvel -in %s -out %s/html -create "
+      "(add -serve to preview it in a browser)",
+      dir, dir, dir);
 }
 
 }  // namespace quorvel::app
