@@ -78,6 +78,7 @@ class Events:
         self.sock.sendall(f"GET /__quorvel/events?since={since} HTTP/1.1\r\n"
                           "Host: 127.0.0.1\r\n\r\n".encode())
         self.events = []
+        self.answered = False  # the server's answer has begun: the page holds its place
         self.cond = threading.Condition()
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -86,6 +87,9 @@ class Events:
         try:
             while chunk := self.sock.recv(4096):
                 buffer += chunk
+                with self.cond:
+                    self.answered = True
+                    self.cond.notify_all()
                 for name, data in re.findall(rb"event: (\S+)\r?\ndata: ([^\r\n]*)", buffer):
                     with self.cond:
                         self.events.append((name.decode(), data.decode()))
@@ -102,6 +106,11 @@ class Events:
             event = self.events.pop(0)
         assert event[0] == name, event
         return event[1]
+
+    def wait_answered(self):
+        with self.cond:
+            if not self.cond.wait_for(lambda: self.answered, timeout=WAIT):
+                raise AssertionError(f"no answer on the event stream within {WAIT} s")
 
     def close(self):
         self.sock.close()
@@ -251,6 +260,8 @@ class ServeTest(unittest.TestCase):
 
         # Closed pages give their places back: 32 pages listen at most.
         pages = [Events(self.port, 0) for _ in range(32)]
+        for page in pages:
+            page.wait_answered()
         self.assertEqual(stream_status(self.port), 503)
         for page in pages:
             page.close()
