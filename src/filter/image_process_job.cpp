@@ -67,7 +67,7 @@ helper::Result<imaging::Image> Apply(const imaging::Image& src, int full_width, 
                                      const imaging::Request& request) {
   const imaging::Plan plan = imaging::MakePlan(request, full_width, full_height);
   if (!plan.empty) {
-    auto size = imaging::CheckSize(plan.spec.out_width, plan.spec.out_height);
+    auto size = imaging::CheckSize(plan.geometry.out_width, plan.geometry.out_height);
     if (!size) return helper::Fail(size.error().message);
   }
   return imaging::Apply(src, plan, full_width, full_height);

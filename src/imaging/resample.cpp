@@ -77,7 +77,7 @@ struct RowResampler::Axes {
   Axis x, y;
 };
 
-RowResampler::RowResampler(const ResampleSpec& s, bool opaque)
+RowResampler::RowResampler(const ResampleGeometry& s, bool opaque)
     : axes_(std::make_unique<Axes>()), opaque_(opaque), out_(s.out_width, s.out_height) {
   if (out_.empty()) return;
   axes_->x = MakeAxis(s.x0, s.x1, s.clip_x0, s.clip_x1, s.scaled_width, s.out_x, s.out_width);
@@ -167,7 +167,7 @@ double Lanczos3(double x) {
   return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
 }
 
-Image Resample(const Image& src, const ResampleSpec& s) {
+Image Resample(const Image& src, const ResampleGeometry& s) {
   if (src.empty() || s.out_width <= 0 || s.out_height <= 0) return Image();
   const Axis ax = MakeAxis(s.x0, s.x1, s.clip_x0, s.clip_x1, s.scaled_width, s.out_x, s.out_width);
   const Axis ay =

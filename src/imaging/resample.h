@@ -11,7 +11,7 @@ namespace imaging {
 // A region of the source scaled to scaled_width x scaled_height, of which the window
 // (out_x, out_y, out_width, out_height) is kept. The box may be fractional; only the
 // pixels of the clip rectangle contribute (the image's own pixels when cropping first).
-struct ResampleSpec {
+struct ResampleGeometry {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   int clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
   int scaled_width = 0, scaled_height = 0;
@@ -28,7 +28,7 @@ double Lanczos3(double x);
 class RowResampler {
  public:
   // `opaque`: every source pixel is fully opaque (skips the weighting by opacity).
-  RowResampler(const ResampleSpec& spec, bool opaque);
+  RowResampler(const ResampleGeometry& geometry, bool opaque);
   ~RowResampler();
   int first_row() const { return y0_; }
   int end_row() const { return y1_; }
@@ -47,6 +47,6 @@ class RowResampler {
 
 // Resamples horizontally first, then vertically; an axis whose box keeps its size at a
 // whole-pixel offset is copied, not filtered. Colours are weighted by their opacity.
-Image Resample(const Image& src, const ResampleSpec& spec);
+Image Resample(const Image& src, const ResampleGeometry& geometry);
 
 }  // namespace imaging

@@ -53,7 +53,7 @@ Rect AnchorRect(int W, int H, int w, int h, Anchor anchor) {
 Plan Scale(Rect r, int width, int height, Rect window) {
   Plan p;
   p.empty = false;
-  ResampleSpec& s = p.spec;
+  ResampleGeometry& s = p.geometry;
   s.x0 = s.clip_x0 = r.x;
   s.y0 = s.clip_y0 = r.y;
   s.x1 = s.clip_x1 = r.x + r.w;
@@ -154,15 +154,16 @@ Plan MakePlan(const Request& r, int w, int h) {
 
 int MaxShrink(const Plan& plan) {
   if (plan.empty) return 1;
-  const ResampleSpec& s = plan.spec;
+  const ResampleGeometry& s = plan.geometry;
   const double fx = (s.x1 - s.x0) / s.scaled_width;
   const double fy = (s.y1 - s.y0) / s.scaled_height;
   const double f = std::min(fx, fy) / 2;
   return f >= 8 ? 8 : f >= 4 ? 4 : f >= 2 ? 2 : 1;
 }
 
-ResampleSpec SpecFor(const Plan& plan, int width, int height, int full_width, int full_height) {
-  ResampleSpec s = plan.spec;
+ResampleGeometry GeometryFor(const Plan& plan, int width, int height, int full_width,
+                             int full_height) {
+  ResampleGeometry s = plan.geometry;
   if (width != full_width || height != full_height) {
     // A reduction on load: pixel i stands for source pixels [i*d, (i+1)*d).
     const double dx = double(full_width) / width;
@@ -178,7 +179,7 @@ ResampleSpec SpecFor(const Plan& plan, int width, int height, int full_width, in
 
 Image Apply(const Image& src, const Plan& plan, int full_width, int full_height) {
   if (plan.empty || src.empty()) return Image();
-  return Resample(src, SpecFor(plan, src.width(), src.height(), full_width, full_height));
+  return Resample(src, GeometryFor(plan, src.width(), src.height(), full_width, full_height));
 }
 
 StreamedTransform::StreamedTransform(const Request& request) : request_(request) {}
@@ -189,11 +190,11 @@ DecodeOptions StreamedTransform::Options() {
   o.max_shrink = [this](int w, int h) { return MaxShrink(MakePlan(request_, w, h)); };
   o.rows = [this](int w, int h, int full_w, int full_h, bool opaque) -> RowResampler* {
     const Plan plan = MakePlan(request_, full_w, full_h);
-    if (plan.empty || !CheckSize(plan.spec.out_width, plan.spec.out_height)) return nullptr;
+    if (plan.empty || !CheckSize(plan.geometry.out_width, plan.geometry.out_height)) return nullptr;
     // Copies and pure crops are taken from the whole image, exactly.
-    const ResampleSpec& s = plan.spec;
+    const ResampleGeometry& s = plan.geometry;
     if (s.x1 - s.x0 == s.scaled_width && s.y1 - s.y0 == s.scaled_height) return nullptr;
-    resampler_ = std::make_unique<RowResampler>(SpecFor(plan, w, h, full_w, full_h), opaque);
+    resampler_ = std::make_unique<RowResampler>(GeometryFor(plan, w, h, full_w, full_h), opaque);
     return resampler_.get();
   };
   return o;

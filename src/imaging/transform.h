@@ -45,7 +45,7 @@ struct Request {
 // sides 0, a source without pixels) give an empty image.
 struct Plan {
   bool empty = true;
-  ResampleSpec spec;  // in the pixels of the full-size source
+  ResampleGeometry geometry;  // in the pixels of the full-size source
 };
 Plan MakePlan(const Request& request, int src_width, int src_height);
 
@@ -57,9 +57,10 @@ int MaxShrink(const Plan& plan);
 // source or a reduction of it by a power of two.
 Image Apply(const Image& src, const Plan& plan, int full_width, int full_height);
 
-// The resampling spec of a plan for a full_width x full_height source, carried out on a
+// The resampling geometry of a plan for a full_width x full_height source, carried out on a
 // width x height reduction of it.
-ResampleSpec SpecFor(const Plan& plan, int width, int height, int full_width, int full_height);
+ResampleGeometry GeometryFor(const Plan& plan, int width, int height, int full_width,
+                             int full_height);
 
 // Decoding options that transform a JPEG or PNG while it is decoded: JPEGs reduced on load
 // where the request allows, each row filtered as it arrives, so that the full image is

@@ -151,13 +151,13 @@ SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support
 
 
 @contextlib.contextmanager
-def http_server(spec, case_dir, work):
+def http_server(server, case_dir, work):
     """Runs the test server for the case; yields its address and a function giving the counts."""
-    if spec is None:
+    if server is None:
         yield None, None
         return
     args = [sys.executable, SERVER, "--counts", os.path.join(work, "http-counts.json")]
-    routes = spec.get("routes")
+    routes = server.get("routes")
     if isinstance(routes, dict):
         path = os.path.join(work, "http-routes.json")
         with open(path, "w") as f:
@@ -165,15 +165,15 @@ def http_server(spec, case_dir, work):
         routes = path
     if routes:
         args += ["--routes", os.path.join(case_dir, routes)]
-    if "dir" in spec:
-        args += ["--dir", os.path.join(case_dir, spec["dir"])]
-    if spec.get("tls"):
+    if "dir" in server:
+        args += ["--dir", os.path.join(case_dir, server["dir"])]
+    if server.get("tls"):
         os.makedirs(os.path.join(work, "tls"))
         args += ["--tls", os.path.join(work, "tls")]
     proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
         port = int(proc.stdout.readline().split()[1])
-        scheme = "https" if spec.get("tls") else "http"
+        scheme = "https" if server.get("tls") else "http"
 
         def counts():
             try:

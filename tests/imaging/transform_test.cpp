@@ -141,7 +141,7 @@ TEST(Plan, GeometryTable) {
       continue;
     }
     ASSERT_FALSE(p.empty);
-    const ResampleSpec& s = p.spec;
+    const ResampleGeometry& s = p.geometry;
     EXPECT_EQ(s.out_width, c.out_w);
     EXPECT_EQ(s.out_height, c.out_h);
     EXPECT_EQ(s.x0, c.box[0]);
