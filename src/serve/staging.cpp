@@ -5,22 +5,22 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "helper/copy.h"
 #include "helper/file_io.h"
 #include "helper/list_dir.h"
+#include "helper/path_clean.h"
 
 namespace quorvel::serve {
 
 std::string StagingDirFor(const std::string& out_dir) {
-  size_t slash = out_dir.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : out_dir.substr(0, slash);
-  std::string name = slash == std::string::npos ? out_dir : out_dir.substr(slash + 1);
-  return parent + "/." + name + ".quorvel-staging";
+  const std::string parent = helper::ParentDir(out_dir);
+  const std::string name = out_dir.substr(out_dir.rfind('/') + 1);  // npos + 1 is 0
+  return (parent == "/" ? "" : parent) + "/." + name + ".quorvel-staging";
 }
 
 helper::Status LinkTree(const std::string& from, const std::string& to) {
@@ -43,16 +43,9 @@ helper::Status LinkTree(const std::string& from, const std::string& to) {
           return helper::Fail(helper::SysError("link", dst, errno));
         }
         break;
-      case helper::EntryKind::kSymlink: {
-        std::vector<char> target(PATH_MAX + 1);
-        ssize_t n = readlink(src.c_str(), target.data(), target.size() - 1);
-        if (n < 0) return helper::Fail(helper::SysError("readlink", src, errno));
-        target[static_cast<size_t>(n)] = '\0';
-        if (symlink(target.data(), dst.c_str()) != 0) {
-          return helper::Fail(helper::SysError("symlink", dst, errno));
-        }
+      case helper::EntryKind::kSymlink:
+        if (auto copied = helper::CopyEntry(src, dst); !copied) return copied;
         break;
-      }
       case helper::EntryKind::kOther:
         break;  // a FIFO or device is nothing a build makes or a server sends
     }
