@@ -25,8 +25,10 @@ RE2::Options BytePattern() {
   return options;
 }
 
+// The opener is a line that is exactly "---": a thematic break ("-----") or "---title: x"
+// opens no header. The empty alternative comes first so that "---\n---\n" is an empty header.
 const RE2& HeaderPattern() {
-  static const RE2 re("(?s)^---(.*?)\\r?\\n\\r?---\\r?\\n\\r?", BytePattern());
+  static const RE2 re("(?s)^---\\r?\\n(?:|.*?\\r?\\n\\r?)---\\r?\\n\\r?", BytePattern());
   return re;
 }
 

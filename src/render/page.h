@@ -25,8 +25,8 @@ struct PageText {
   std::string_view Body;              // the text after the header; without one, all of it
 };
 
-// Finds the header: a first line beginning with "---", up to the first line that is exactly
-// "---" and ends with a line break (LF or CR LF).
+// Finds the header: a first line that is exactly "---" (LF or CR LF), up to the next line
+// that is exactly "---" and ends with a line break.
 PageText SplitHeader(std::string_view text);
 
 // The parts of a body, cut at every line that is exactly "---"; an empty body is one part.

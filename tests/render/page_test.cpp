@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "config/global_config.h"
 #include "config/path_config.h"
@@ -33,6 +36,30 @@ TEST(ProcessMarkdownWithHeader, ManyTabsInTheHeader) {
   EXPECT_EQ(page.Config.Meta->Title, "T");
   EXPECT_EQ(page.Context->at("Body").ToString(), "<p>body</p>\n");
   EXPECT_LT(took, 20.0);
+}
+
+// Only a first line that is exactly "---" (with the CR of a CR LF file) opens a header.
+TEST(SplitHeader, OpenerIsALineOfExactlyThreeDashes) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> header;  // nothing: no header, the whole text is the body
+  };
+  const Case cases[] = {
+      {"---\na: 1\n---\nbody", "---\na: 1\n---\n"},
+      {"---\r\na: 1\r\n---\r\nbody", "---\r\na: 1\r\n---\r\n"},
+      {"---\n---\nbody", "---\n---\n"},
+      {"---\n\n---\nbody", "---\n\n---\n"},
+      {"-----\ntext\n---\nmore", std::nullopt},
+      {"---title: x\n---\nbody", std::nullopt},
+      {"--- \na: 1\n---\nbody", std::nullopt},
+      {"---\na: 1\n---", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    PageText split = SplitHeader(c.text);
+    EXPECT_EQ(split.Header, c.header) << c.text;
+    const size_t header_size = c.header ? c.header->size() : 0;
+    EXPECT_EQ(split.Body, std::string_view(c.text).substr(header_size)) << c.text;
+  }
 }
 
 }  // namespace
