@@ -41,7 +41,10 @@ tmpl::Result<tmpl::Value> RenderFn(std::span<const tmpl::Value> args) {
     }
     start = end + 1;
   }
-  render::CurrentTreeNode->addSubNode(tpl, sub_dir, "", args[2], key, body, true);
+  tree::TreeNode& node = *render::CurrentTreeNode;
+  const helper::Status added = node.addSubNode(tpl, sub_dir, "", args[2], key, body, true,
+                                               "fnRender in '" + node.InputPath + "'");
+  if (!added) return tmpl::MakeError("fnRender", added.error().message);
   return tmpl::Value();
 }
 

@@ -1,5 +1,8 @@
 // handleCollections: each collection of a node, its data into ColMap, and with a NavTemplate
 // one generated sub-directory per entry.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,10 +95,12 @@ const helper::List& Entries(const Value& data, const config::NavTemplateConfig& 
 
 // Generates one sub-directory of `node` per entry.
 // `cached` is the entry of the URL source; entries come from URL sources only.
-void GenerateEntries(tree::TreeNode& node, const config::NavTemplateConfig& nav,
+void GenerateEntries(tree::TreeNode& node, const config::CollectionConfig& c,
                      const helper::List& entries, const helper::MapPtr& col_ctx,
                      colCacheEntry& cached, const std::string& source) {
+  const config::NavTemplateConfig& nav = *c.NavTemplate;
   const std::string& in = node.InputPath;
+  const std::string origin = "collection '" + *c.Name + "' in '" + in + "'";
   Text tpl(nav.Template, "NavTemplate.Template");
   Text data_key(nav.DataKey, "NavTemplate.DataKey");
   Text go_to(nav.GoTo, "NavTemplate.GoTo");
@@ -124,8 +129,20 @@ void GenerateEntries(tree::TreeNode& node, const config::NavTemplateConfig& nav,
       logger::Exit("collection request loop detected for in '%s' for : %s", in, source);
     }
     cached.navnames.push_back(navname);
-    node.addSubNode(tpl_name, sub_dir, navname, entry, key, body, nav.Hidden);
+    const helper::Status added =
+        node.addSubNode(tpl_name, sub_dir, navname, entry, key, body, nav.Hidden, origin);
+    if (!added) logger::Exit("%s", added.error().message);
   }
+}
+
+// Whether `dir`, the directory of a directory source, is missing below a generated
+// directory that has no directory on disk either. Directory sources are inherited through
+// Collections, and "." (or any relative path) of a generated page names nothing: such a
+// collection is empty there instead of failing every generated page.
+bool NoDirectoryBelowGenerated(const tree::TreeNode& node, const std::string& dir) {
+  struct stat st;
+  return ::stat(dir.c_str(), &st) != 0 && errno == ENOENT &&
+         ::stat(node.InputPath.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 void HandleCollection(tree::TreeNode& node, const config::CollectionConfig& c) {
@@ -160,11 +177,20 @@ void HandleCollection(tree::TreeNode& node, const config::CollectionConfig& c) {
     cached = &it->second;
     data = cached->data;
   } else {
+    if (c.Directory->Path.find('\0') != std::string::npos) {
+      logger::Exit("the Directory.Path of collection '%s' in '%s' holds a NUL character", *c.Name,
+                   in);
+    }
     const std::string dir = node.ResolveInputPath(c.Directory->Path);
     source = "DIR " + dir;
-    logger::N("reading collection from: %s", source);
-    data = ReadDirectorySource(node, *c.Directory, dir);
-    render::CurrentContext = ctx.get();  // the page contexts were current meanwhile
+    if (NoDirectoryBelowGenerated(node, dir)) {
+      logger::I("collection '%s' in '%s' is empty: '%s' does not exist", *c.Name, in, dir);
+      data = Value(helper::List());
+    } else {
+      logger::N("reading collection from: %s", source);
+      data = ReadDirectorySource(node, *c.Directory, dir);
+      render::CurrentContext = ctx.get();  // the page contexts were current meanwhile
+    }
   }
 
   helper::MapString col_map = *node.ColMap;
@@ -173,7 +199,7 @@ void HandleCollection(tree::TreeNode& node, const config::CollectionConfig& c) {
 
   if (!c.NavTemplate) return;
   const helper::List& entries = Entries(data, *c.NavTemplate, cached != nullptr, source);
-  GenerateEntries(node, *c.NavTemplate, entries, col_ctx, *cached, source);
+  GenerateEntries(node, c, entries, col_ctx, *cached, source);
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ Status CopyLink(const std::string& from, const std::string& to) {
 // What a tree copy keeps: the target directory of the whole copy, never copied into itself.
 struct TreeCopy {
   FileId target_root;
+  const CopyFilter* keep = nullptr;  // of the paths below the source; null keeps all
+  size_t source_length = 0;          // of the source path with its "/": cut off for `keep`
 };
 
 Status CopyAny(const std::string& from, const std::string& to, const struct stat& st,
@@ -115,6 +117,8 @@ Status CopyDir(const std::string& from, const std::string& to, mode_t mode, Tree
     struct stat st;
     if (::lstat(child_from.c_str(), &st) != 0) return Fail(SysError("lstat", child_from, errno));
     if (S_ISDIR(st.st_mode) && IdOf(st) == copy.target_root) continue;  // the copy itself
+    if (copy.keep && !(*copy.keep)(std::string_view(child_from).substr(copy.source_length)))
+      continue;
     if (Status s = CopyAny(child_from, to + "/" + entry.name, st, copy, false); !s) return s;
   }
   if (::chmod(to.c_str(), mode & kPermBits) != 0) return Fail(SysError("chmod", to, errno));
@@ -187,13 +191,15 @@ Status CopyEntry(const std::string& src, const std::string& dst) {
   return Fail("copy " + src + ": not a regular file or symbolic link");
 }
 
-Status CopyTree(const std::string& src, const std::string& dst) {
+Status CopyTree(const std::string& src, const std::string& dst, const CopyFilter& keep) {
   struct stat st;
   if (::stat(src.c_str(), &st) != 0) return Fail(SysError("stat", src, errno));
   if (Status made = MakeDirs(ParentDir(dst), 0755); !made) return made;
   struct stat target;
   if (::stat(dst.c_str(), &target) == 0 && IdOf(target) == IdOf(st)) return {};  // in place
   TreeCopy copy;
+  if (keep) copy.keep = &keep;
+  copy.source_length = src.size() + 1;
   return CopyAny(src, dst, st, copy, true);
 }
 

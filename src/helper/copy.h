@@ -8,7 +8,9 @@
 // written through.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -39,7 +41,9 @@ Status CopyEntry(const std::string& src, const std::string& dst);
 // earlier copy). Files and directories get the permission bits of their source (a
 // directory after its content); symbolic links below `src` are recreated with the same
 // target text, while `src` and `dst` themselves are followed, since they name what is to be
-// copied and where. Stops at the first failure.
-Status CopyTree(const std::string& src, const std::string& dst);
+// copied and where. Stops at the first failure. With `keep`, only the entries below `src`
+// for whose path relative to `src` ("a/b.css") it answers true are copied.
+using CopyFilter = std::function<bool(std::string_view rel)>;
+Status CopyTree(const std::string& src, const std::string& dst, const CopyFilter& keep = {});
 
 }  // namespace quorvel::helper

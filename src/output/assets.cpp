@@ -6,6 +6,7 @@
 #include "helper/regexp.h"
 #include "logger/logger.h"
 #include "output/compress.h"
+#include "tree/hidden.h"
 
 namespace quorvel::output {
 namespace {
@@ -30,7 +31,10 @@ void ProcessAssets() {
     logger::Perr(helper::ReplaceLinksBelow(config::Config.Directories.Output, to),
                  "could not copy assets from '%s' to '%s'", from, to);
   }
-  logger::Perr(helper::CopyTree(from, to), "could not copy assets from '%s' to '%s'", from, to);
+  // Dot files (.git, .DS_Store, .env) below the source are not published.
+  const auto published = [](std::string_view rel) { return !tree::IsHiddenPath(rel); };
+  logger::Perr(helper::CopyTree(from, to, published), "could not copy assets from '%s' to '%s'",
+               from, to);
   if (assets.Compress) compressFilesInDir(to);
 }
 

@@ -11,7 +11,8 @@
 namespace quorvel::output {
 
 // With Assets.Action "copy": copies FromPath (below the project directory unless absolute)
-// to ToPath (below the output directory unless absolute), then, with Assets.Compress, queues
+// to ToPath (below the output directory unless absolute), leaving out the hidden names below
+// FromPath (tree/hidden.h), then, with Assets.Compress, queues
 // the companions of the copied files. A failed copy is logged at CRITICAL and aborts with
 // status 2.
 void ProcessAssets();

@@ -1,10 +1,13 @@
 #include "render/process_content.h"
 
+#include <sys/stat.h>
+
 #include "config/global_config.h"
 #include "helper/copy.h"
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "helper/regexp.h"
+#include "helper/string.h"
 #include "logger/logger.h"
 #include "output/assets.h"
 #include "output/compress.h"
@@ -29,11 +32,28 @@ bool Ignored(const tree::TreeNode& node, const std::string& name, const std::str
   return RE2::PartialMatch(name, *re);
 }
 
-void Redirect(const tree::TreeNode& node) {
+// Names from a page header or config.yml become paths, which the system would cut at a NUL
+// character: "a.md\0x" would be "a.md".
+void RefuseNul(const std::string& name, const char* what, const std::string& in_file) {
+  if (name.find('\0') == std::string::npos) return;
+  logger::Exit("%s '%s' for '%s' holds a NUL character", what,
+               helper::ReplaceAllText(name, std::string_view("\0", 1), "\\0"), in_file);
+}
+
+// Every output file has one source: a second one would replace the first without a word.
+void Claim(tree::TreeNode& node, const std::string& file, const std::string& who) {
+  const helper::Status claimed = node.Claims().ClaimFile(file, who);
+  if (!claimed) logger::Exit("%s", claimed.error().message);
+}
+
+void Redirect(tree::TreeNode& node) {
   if (node.root == &node) return;
   const auto& go_to = node.Config.This.GoTo;
   if (!go_to || go_to->empty()) return;
   std::string target = go_to->starts_with("/") ? node.BackToRootPath() + *go_to : *go_to;
+  if (config::Config.Webserver.Type == "apache") {
+    Claim(node, node.OutputPath + "/.htaccess", "the redirect of '" + node.InputPath + "'");
+  }
   output::htaccessRedirect(node.OutputPath, helper::CleanPath(target),
                            node.InputPath + "/config.yml");
 }
@@ -59,6 +79,7 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
 
   Page page = processMarkdownWithHeader(node, text, in_file);
   const std::string output_filename = OutputFilename(name, page.Config, in_file);
+  RefuseNul(output_filename, "output file name", in_file);
   const std::string out_file = node.OutputPath + "/" + output_filename;
   // Names from a page header or config.yml (OutputFile, OutputExtension) must not lead
   // out of the output directory.
@@ -72,7 +93,9 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
         helper::ReplaceLinksBelow(config::Config.Directories.Output, helper::ParentDir(out_file)),
         "could not write to output file '%s'", out_file);
   }
+  Claim(node, out_file, from_string ? "the page of '" + node.InputPath + "'" : "'" + in_file + "'");
   const std::string tpl = page.Config.Template.value_or("");
+  RefuseNul(tpl, "template name", in_file);
   logger::D("using '%s' as output file", out_file);
   logger::D("rendering template '%s' for '%s'", tpl, out_file);
 
@@ -88,18 +111,28 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
   output::handleCompression(out_file, std::move(fixed));
 }
 
-void CopyOtherFiles(const tree::TreeNode& node) {
+void CopyOtherFiles(tree::TreeNode& node) {
   if (config::Config.OtherFiles.Action != "copy") return;
   for (const auto& name : node.OtherFiles) {
     const std::string src = node.InputPath + "/" + name;
     const std::string dst = node.OutputPath + "/" + name;
+    // A copy onto its own source (the output directory is the content) writes nothing.
+    if (helper::CleanPath(src) != helper::CleanPath(dst)) Claim(node, dst, "'" + src + "'");
     logger::N("copying file from '%s' to '%s'", src, dst);
-    if (auto copied = helper::CopyEntry(src, dst); !copied) {
+    // ".well-known" is the one directory among the other files: copied with all it holds.
+    struct stat st;
+    const bool dir = ::lstat(src.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (auto copied = dir ? helper::CopyTree(src, dst) : helper::CopyEntry(src, dst); !copied) {
       // The documented message names the error twice: once in the text, once appended.
       const std::string& err = copied.error().message;
       logger::Eexit(err, "could not copy file from '%s' to '%s': %s", src, dst, err);
     }
-    output::handleCompression(dst, std::nullopt);
+    if (!dir) {
+      output::handleCompression(dst, std::nullopt);
+      continue;
+    }
+    output::ForEachFileBelow(
+        dst, [](const std::string& file) { output::handleCompression(file, std::nullopt); });
   }
 }
 

@@ -48,9 +48,9 @@ std::string StripName(const config::PathConfig& cfg, const std::string& name,
 
 }  // namespace
 
-void FillConfig(TreeNode& node, const std::string& inBase, const std::string& outBase,
-                const std::string& subDir, const config::PathConfig& conf,
-                std::optional<ConfigFile> own_file) {
+helper::Status FillConfig(TreeNode& node, const std::string& inBase, const std::string& outBase,
+                          const std::string& subDir, const config::PathConfig& conf,
+                          std::optional<ConfigFile> own_file, const std::string* generated) {
   node.InputPath = subDir.empty() ? inBase : inBase + "/" + subDir;
   logger::I("reading input directory: %s", node.InputPath);
 
@@ -75,15 +75,35 @@ void FillConfig(TreeNode& node, const std::string& inBase, const std::string& ou
     cfg.This.Navname = std::move(navname);
   }
 
-  node.OutputPath = helper::CleanPath(outBase + "/" + helper::Slug(stripped));
+  const std::string slug = helper::Slug(stripped);
+  node.OutputPath = helper::CleanPath(outBase + "/" + slug);
   logger::I("calculated output directory: %s", node.OutputPath);
 
+  // A generated page in its parent's directory would write over the parent's own pages.
+  if (generated && slug.empty()) {
+    return helper::Fail(*generated + " gives an empty output directory name");
+  }
+  const std::string who = generated ? *generated : "content directory '" + node.InputPath + "'";
+  if (auto claimed = node.Claims().ClaimDirectory(node.OutputPath, who, generated != nullptr);
+      !claimed) {
+    return claimed;
+  }
+
   if (handleCollections) handleCollections(node);
+  return {};
 }
 
 void TreeNode::fillConfig(const std::string& inBase, const std::string& outBase,
                           const std::string& subDir, const config::PathConfig& conf) {
-  FillConfig(*this, inBase, outBase, subDir, conf, std::nullopt);
+  const helper::Status filled =
+      FillConfig(*this, inBase, outBase, subDir, conf, std::nullopt, nullptr);
+  if (!filled) logger::Exit("%s", filled.error().message);
+}
+
+OutputClaims& TreeNode::Claims() {
+  TreeNode& top = root ? *root : *this;
+  if (!top.claims) top.claims = std::make_unique<OutputClaims>();
+  return *top.claims;
 }
 
 }  // namespace quorvel::tree

@@ -14,6 +14,7 @@
 #include "progress/progress.h"
 #include "tree/config_prefetch.h"
 #include "tree/fill_config.h"
+#include "tree/hidden.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::tree {
@@ -38,6 +39,11 @@ struct Walk {
   }
 };
 
+// A directory read as content. ".well-known" is copied as it is, like another file.
+bool IsSubDirectory(const helper::DirEntry& entry) {
+  return entry.kind == helper::EntryKind::kDirectory && !entry.name.starts_with('.');
+}
+
 bool IsMarkdownName(const std::string& name) {
   const auto point = name.rfind('.');
   return point != std::string::npos && name.compare(point, std::string::npos, ".md") == 0;
@@ -52,12 +58,18 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
   progress::DescribeCurrent("content dir", "found " + inBase);
   if (!node.root) node.root = &node;
 
-  FillConfig(node, inBase, outBase, dir, conf, std::move(own_file));
+  const helper::Status filled =
+      FillConfig(node, inBase, outBase, dir, conf, std::move(own_file), nullptr);
+  if (!filled) logger::Exit("%s", filled.error().message);
 
   std::vector<helper::DirEntry> entries;
   logger::Eexit(helper::ListDir(node.InputPath, entries), "could not read dir '%s'",
                 node.InputPath);
   std::erase_if(entries, [&](const helper::DirEntry& entry) {
+    if (IsHiddenName(entry.name)) {
+      logger::D("skipping hidden entry '%s'", node.InputPath + "/" + entry.name);
+      return true;
+    }
     if (entry.kind != helper::EntryKind::kDirectory || !walk.IsOutput(node.InputPath, entry))
       return false;
     logger::I("skipping the output directory '%s'", node.InputPath + "/" + entry.name);
@@ -66,7 +78,7 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
 
   std::vector<std::string> sub_config_files;
   for (const auto& entry : entries) {
-    if (entry.kind == helper::EntryKind::kDirectory) {
+    if (IsSubDirectory(entry)) {
       sub_config_files.push_back(node.InputPath + "/" + entry.name + "/config.yml");
       continue;
     }
@@ -83,7 +95,7 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
   const auto batch = walk.prefetch.Push(std::move(sub_config_files));
   std::size_t index = 0;
   for (const auto& entry : entries) {
-    if (entry.kind != helper::EntryKind::kDirectory) continue;
+    if (!IsSubDirectory(entry)) continue;
     logger::D("DIR %s", node.InputPath + "/" + entry.name);
     auto& sub = node.Sub.emplace_back(std::make_unique<TreeNode>());
     sub->root = node.root;

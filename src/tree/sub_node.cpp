@@ -3,14 +3,35 @@
 #include <string>
 
 #include "config/merge.h"
+#include "helper/string.h"
 #include "progress/progress.h"
+#include "tree/fill_config.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::tree {
 
-void TreeNode::addSubNode(const std::string& tplFilename, const std::string& subDir,
-                          const std::string& navname, const helper::Value& ctx,
-                          const std::string& dataMapKey, const std::string& body, bool hideInNav) {
+namespace {
+
+// `text` for a message: a NUL character would end the line there.
+std::string Shown(const std::string& text) {
+  return helper::ReplaceAllText(text, std::string_view("\0", 1), "\\0");
+}
+
+}  // namespace
+
+helper::Status TreeNode::addSubNode(const std::string& tplFilename, const std::string& subDir,
+                                    const std::string& navname, const helper::Value& ctx,
+                                    const std::string& dataMapKey, const std::string& body,
+                                    bool hideInNav, const std::string& origin) {
+  const std::string who = "'" + Shown(subDir) + "' of " + origin;
+  // Both become paths, which the system would cut at the NUL: "a.md\0" would be "a.md".
+  if (subDir.find('\0') != std::string::npos) {
+    return helper::Fail(who + ": the name holds a NUL character");
+  }
+  if (tplFilename.find('\0') != std::string::npos) {
+    return helper::Fail(who + ": the template name '" + Shown(tplFilename) +
+                        "' holds a NUL character");
+  }
   progress::IncrTotal("content dir");
   progress::DescribeCurrent("content dir", "subdir " + InputPath + "/" + subDir);
 
@@ -39,7 +60,10 @@ void TreeNode::addSubNode(const std::string& tplFilename, const std::string& sub
   }
   config::Merge(inherited, page_data);
 
-  node->fillConfig(InputPath, OutputPath, subDir, inherited);
+  if (auto filled = FillConfig(*node, InputPath, OutputPath, subDir, inherited, std::nullopt, &who);
+      !filled) {
+    return filled;
+  }
   if (!navname.empty()) node->Config.This.Navname = navname;
   node->Config.Template = tplFilename;
   node->InputFiles = {std::string()};
@@ -55,6 +79,7 @@ void TreeNode::addSubNode(const std::string& tplFilename, const std::string& sub
   node->Hidden = hideInNav;
 
   Sub.push_back(std::move(node));
+  return {};
 }
 
 }  // namespace quorvel::tree

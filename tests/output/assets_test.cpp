@@ -70,6 +70,30 @@ TEST_F(AssetsTest, CopyMergesTreeWithLinksAndPermissions) {
   EXPECT_EQ(LinkTarget(to + "/dangling"), "../nowhere");
 }
 
+// Dot files at any depth stay out; .well-known is copied with all it holds, and .htaccess
+// files are copied.
+TEST_F(AssetsTest, HiddenNamesAreNotCopied) {
+  WriteText(dir_ / "project/assets/.git/config", "[core]");
+  WriteText(dir_ / "project/assets/.env", "KEY=secret");
+  WriteText(dir_ / "project/assets/css/.DS_Store", "x");
+  WriteText(dir_ / "project/assets/css/site.css", "body{}");
+  WriteText(dir_ / "project/assets/.htaccess", "Options -Indexes");
+  WriteText(dir_ / "project/assets/.git/.htaccess", "inside .git");
+  WriteText(dir_ / "project/assets/.well-known/security.txt", "Contact: x");
+  WriteText(dir_ / "project/assets/.well-known/.hidden/key", "k");
+
+  ProcessAssets();
+
+  const std::string to = dir_ / "out/static";
+  EXPECT_FALSE(Exists(to + "/.git"));
+  EXPECT_FALSE(Exists(to + "/.env"));
+  EXPECT_FALSE(Exists(to + "/css/.DS_Store"));
+  EXPECT_EQ(ReadText(to + "/css/site.css"), "body{}");
+  EXPECT_EQ(ReadText(to + "/.htaccess"), "Options -Indexes");
+  EXPECT_EQ(ReadText(to + "/.well-known/security.txt"), "Contact: x");
+  EXPECT_EQ(ReadText(to + "/.well-known/.hidden/key"), "k");
+}
+
 TEST_F(AssetsTest, ConfiguredPathsAreRelativeToProjectAndOutputUnlessAbsolute) {
   WriteText(dir_ / "project/logo.svg", "<svg/>");
   config::Config.Assets.FromPath = "logo.svg";  // a single file

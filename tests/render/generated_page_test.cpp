@@ -44,9 +44,9 @@ TEST_F(GeneratedPageTest, InputStringAndEmptyPages) {
   tree::TreeNode root;
   root.ReadContentDir((dir_ / "content").string(), (dir_ / "out").string(), "",
                       config::DefaultPathConfig());
-  root.addSubNode("page.html", "with text", "", tmpl::Value(tmpl::Map{{"k", "v"}}), "", "*hi*",
-                  false);
-  root.addSubNode("page.html", "empty", "", tmpl::Value(), "", "", false);
+  EXPECT_TRUE(root.addSubNode("page.html", "with text", "", tmpl::Value(tmpl::Map{{"k", "v"}}), "",
+                              "*hi*", false));
+  EXPECT_TRUE(root.addSubNode("page.html", "empty", "", tmpl::Value(), "", "", false));
   root.Sub[1]->Config.Index->InputString.reset();  // a generated page without text
   ProcessContent(root);
   EXPECT_EQ(Read(dir_ / "out" / "with-text" / "index.html"), "[<p><em>hi</em></p>\n|v]");

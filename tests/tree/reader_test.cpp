@@ -41,6 +41,14 @@ class ContentTreeTest : public ::testing::Test {
     fs::copy(QV_SOURCE_DIR "/tests/tree/fixtures/content", content_, fs::copy_options::recursive);
     fs::create_directory_symlink("About", content_ + "/link_dir");
     fs::create_directory(content_ + "/caf\xe9 bar");
+    // Dot files are no content, except .htaccess and .well-known, copied as other files.
+    for (const char* name : {"/.git", "/.git/sub", "/.well-known", "/.hidden_dir"}) {
+      fs::create_directory(content_ + name);
+    }
+    for (const char* name : {"/.git/config", "/.env", "/.DS_Store", "/.htaccess", "/.x.md",
+                             "/.well-known/security.txt"}) {
+      testing::WriteText(content_ + name, "x");
+    }
     root_.ReadContentDir(content_, "out", "", config::DefaultPathConfig());
   }
 
@@ -53,9 +61,10 @@ TEST_F(ContentTreeTest, RootFilesAndOrder) {
   EXPECT_EQ(root_.InputPath, content_);
   EXPECT_EQ(root_.OutputPath, "out");
   EXPECT_EQ(root_.root, &root_);
-  EXPECT_EQ(root_.InputFiles, (Names{".md", "README.md"}));
+  EXPECT_EQ(root_.InputFiles, (Names{"README.md"}));  // .md and .x.md are hidden
   // Notes.MD is not Markdown (case-sensitive); the link to a directory is a file.
-  EXPECT_EQ(root_.OtherFiles, (Names{"Notes.MD", "link_dir", "style.css"}));
+  EXPECT_EQ(root_.OtherFiles,
+            (Names{".htaccess", ".well-known", "Notes.MD", "link_dir", "style.css"}));
   Names subs;
   for (const auto& sub : root_.Sub) {
     subs.push_back(sub->InputPath.substr(content_.size() + 1));

@@ -53,7 +53,7 @@ TEST_F(SubNodeTest, DataRules) {
     dir.Write("content/config.yml", c.parent_yml);
     TreeNode node;
     node.ReadContentDir(dir.path() + "/content", "out", "", config::DefaultPathConfig());
-    node.addSubNode("t.html", "page", "", c.ctx, c.key, "body", false);
+    EXPECT_TRUE(node.addSubNode("t.html", "page", "", c.ctx, c.key, "body", false));
     ASSERT_EQ(node.Sub.size(), 1u);
     EXPECT_EQ(DataText(node.Sub[0]->Config.Data), c.want);
     EXPECT_EQ(DataText(node.Config.Data),
@@ -64,8 +64,8 @@ TEST_F(SubNodeTest, DataRules) {
 
 TEST_F(SubNodeTest, PageFields) {
   Read("This: {Navname: Top, Data: {x: 1}}\nIndex: {OutputFile: main.htm}\nTemplate: base.html\n");
-  node_.addSubNode("entry.html", "news/2021/my_item", "", Value(), "", "# Body", true);
-  node_.addSubNode("", "named", "Shown Name", Value(), "", "", false);
+  EXPECT_TRUE(node_.addSubNode("entry.html", "news/2021/my_item", "", Value(), "", "# Body", true));
+  EXPECT_TRUE(node_.addSubNode("", "named", "Shown Name", Value(), "", "", false));
   ASSERT_EQ(node_.Sub.size(), 2u);
 
   const TreeNode& page = *node_.Sub[0];
@@ -90,14 +90,14 @@ TEST_F(SubNodeTest, PageFields) {
 
 TEST_F(SubNodeTest, DefaultIndexOutputFile) {
   Read("Index: {InputFile: README.md}\n");
-  node_.addSubNode("t.html", "p", "", Value(), "", "", false);
+  EXPECT_TRUE(node_.addSubNode("t.html", "p", "", Value(), "", "", false));
   EXPECT_EQ(node_.Sub[0]->Config.Index->OutputFile, "index.html");
 }
 
 TEST_F(SubNodeTest, PathThroughAFileIsNotAConfigFile) {
   // "file.txt/x/config.yml" cannot exist: the page is built, not reported as unreadable.
   Read("");
-  node_.addSubNode("t.html", "file.txt/x", "", Value(), "", "", false);
+  EXPECT_TRUE(node_.addSubNode("t.html", "file.txt/x", "", Value(), "", "", false));
   EXPECT_EQ(node_.Sub[0]->OutputPath, "out/file-txt-x");
 }
 
@@ -107,18 +107,68 @@ TEST_F(SubNodeTest, GeneratedPagesComeFirst) {
   const std::string content = dir_.path() + "/content";
   handleCollections = [&](TreeNode& node) {
     if (node.InputPath == content) {
-      node.addSubNode("t.html", "z_generated", "", Value(), "", "", false);
+      EXPECT_TRUE(node.addSubNode("t.html", "z_generated", "", Value(), "", "", false));
     }
   };
   TreeNode root;
   root.ReadContentDir(content, "out", "", config::DefaultPathConfig());
   handleCollections = nullptr;
-  root.addSubNode("t.html", "rendered", "", Value(), "", "", true);  // as fnRender does later
+  EXPECT_TRUE(
+      root.addSubNode("t.html", "rendered", "", Value(), "", "", true));  // as fnRender does later
 
   std::vector<std::string> order;
   for (size_t i = 0; i < root.Sub.size(); ++i) order.push_back(root.Sub[i]->OutputPath);
   EXPECT_EQ(order, (std::vector<std::string>{"out/z-generated", "out/a-dir", "out/b-dir",
                                              "out/rendered"}));
+}
+
+// A generated page never shares its output directory: not with its parent (a name that
+// slugs to nothing), not with another generated page, not with a directory on disk. Nothing
+// is added when a page is refused.
+TEST_F(SubNodeTest, RefusedNames) {
+  dir_.Write("content/guide/README.md", "g");
+  Read("");
+  ASSERT_TRUE(node_.addSubNode("t.html", "A", "", Value(), "", "", false, "collection 'c'"));
+  struct Case {
+    std::string sub_dir;
+    std::string tpl;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"?!?", "t.html", "'?!?' of collection 'c' gives an empty output directory name"},
+      {"  ", "t.html", "'  ' of collection 'c' gives an empty output directory name"},
+      {"~", "t.html", "'~' of collection 'c' gives an empty output directory name"},
+      {"", "t.html", "'' of collection 'c' gives an empty output directory name"},
+      {"01_", "t.html", "'01_' of collection 'c' gives an empty output directory name"},
+      {"a", "t.html",
+       "'a' of collection 'c' writes into 'out/a', the output directory of 'A' of collection 'c'"},
+      {"guide", "t.html",
+       "'guide' of collection 'c' writes into 'out/guide', the output directory of content "
+       "directory '" +
+           node_.InputPath + "/guide'"},
+      {std::string("README.md\0", 10), "t.html",
+       "'README.md\\0' of collection 'c': the name holds a NUL character"},
+      {"b", std::string("t.html\0x", 8),
+       "'b' of collection 'c': the template name 't.html\\0x' holds a NUL character"},
+  };
+  for (const auto& c : cases) {
+    const helper::Status added =
+        node_.addSubNode(c.tpl, c.sub_dir, "", Value(), "", "", false, "collection 'c'");
+    ASSERT_FALSE(added) << c.sub_dir;
+    EXPECT_EQ(added.error().message, c.error);
+  }
+  EXPECT_EQ(node_.Sub.size(), 2u);  // guide and A
+}
+
+// Directories read from disk may share an output directory (their files are checked one by
+// one when they are written); a generated page coming after them may not.
+TEST_F(SubNodeTest, DiskDirectoriesShareGeneratedDoNot) {
+  dir_.Write("content/01_News/a.md", "a");
+  dir_.Write("content/02_news/b.md", "b");
+  Read("");
+  ASSERT_EQ(node_.Sub.size(), 2u);
+  EXPECT_EQ(node_.Sub[0]->OutputPath, node_.Sub[1]->OutputPath);
+  EXPECT_FALSE(node_.addSubNode("t.html", "News", "", Value(), "", "", false, "fnRender"));
 }
 
 }  // namespace
