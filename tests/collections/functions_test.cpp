@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "config/global_config.h"
@@ -74,6 +75,47 @@ TEST(TemplateFunctions, RenderAppendsHiddenPages) {
   EXPECT_EQ(*keyed.Config.Data, (tmpl::Map{{"entry", object}, {"site", Value("S")}}));
   EXPECT_EQ(*keyed.Config.Index->InputString, "*body*");
   EXPECT_TRUE(!node.Sub[2]->Config.Data || node.Sub[2]->Config.Data->empty());
+}
+
+// A page that would take the calling page's directory, or a directory another page has,
+// fails the calling template and adds nothing.
+TEST(TemplateFunctions, RenderRefusesSharedDirectories) {
+  testing::TempDir dir;
+  const std::string top = helper::CleanPath(dir.path());
+  dir.Write("real/README.md", "r");
+  config::Config = {};
+  config::Config.Directories.Input = top;
+  config::Config.Directories.Output = top + "/out";
+  tree::TreeNode node;
+  node.ReadContentDir(top, top + "/out", "", config::DefaultPathConfig());
+  render::CurrentTreeNode = &node;
+  ASSERT_TRUE(RenderFn(std::vector<Value>{Value("t.html"), Value("once"), Value()}));
+
+  const std::string origin = "fnRender in '" + top + "'";
+  struct Case {
+    std::string sub_dir;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "'' of " + origin + " gives an empty output directory name"},
+      {".", "'.' of " + origin + " gives an empty output directory name"},
+      {"./", "'./' of " + origin + " gives an empty output directory name"},
+      {"/", "'/' of " + origin + " gives an empty output directory name"},
+      {"!!!", "'!!!' of " + origin + " gives an empty output directory name"},
+      {"Once", "'Once' of " + origin + " writes into '" + top +
+                   "/out/once', the output directory of 'once' of " + origin},
+      {"real", "'real' of " + origin + " writes into '" + top +
+                   "/out/real', the output directory of content directory '" + top + "/real'"},
+      {std::string("x\0y", 3), "'x\\0y' of " + origin + ": the name holds a NUL character"},
+  };
+  for (const auto& c : cases) {
+    auto result = RenderFn(std::vector<Value>{Value("t.html"), Value(c.sub_dir), Value()});
+    ASSERT_FALSE(result) << c.sub_dir;
+    EXPECT_EQ(result.error().sender, "fnRender");
+    EXPECT_EQ(result.error().message, c.error);
+  }
+  EXPECT_EQ(node.Sub.size(), 2u);  // real and once
+  render::CurrentTreeNode = nullptr;
 }
 
 }  // namespace
