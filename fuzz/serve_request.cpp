@@ -1,9 +1,12 @@
 // A request to the -serve file server on any bytes: the first line is the decoded path,
-// the second Accept-Encoding, the third If-None-Match. Served from a fixed directory made
-// once under /tmp, beside a secret file that a link inside points towards; an answer
-// from outside the served directory, or a redirect location with bytes that are not
-// percent-encoded, stops the run.
+// the second Accept-Encoding, the third If-None-Match, the fourth Range. Served from a
+// fixed directory made once under /tmp, beside a secret file that a link inside points
+// towards; an answer from outside the served directory, a redirect location with bytes
+// that are not percent-encoded, or a part of a file that does not lie inside the file
+// stops the run. The Range line also goes to the range reader alone, against sizes taken
+// from the path's length.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +18,7 @@
 #include <string_view>
 
 #include "helper/path_clean.h"
+#include "serve/byte_range.h"
 #include "serve/file_server.h"
 
 namespace {
@@ -46,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorvel::serve;
   const std::string& root = ServedRoot();
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::string fields[3];
+  std::string fields[4];
   for (auto& field : fields) {
     size_t end = input.find('\n');
     field = std::string(input.substr(0, end));
@@ -61,7 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       "0123456789/-._~%") != std::string::npos) {
     std::abort();
   }
-  FileReply reply = FileServer(root).Respond({fields[0], fields[1], fields[2]}, {"<s>", "g0"});
+  FileReply reply =
+      FileServer(root).Respond({fields[0], fields[1], fields[2], fields[3]}, {"<s>", "g0"});
   if (reply.body.find("secret") != std::string::npos) std::abort();
+  if (reply.file) {
+    struct stat info {};
+    fstat(reply.file->fd(), &info);
+    if (reply.offset < 0 || reply.size < 0 || reply.offset + reply.size > info.st_size) {
+      std::abort();
+    }
+  }
+  for (off_t size : {off_t{0}, off_t{1}, static_cast<off_t>(fields[0].size())}) {
+    RangeAnswer answer = ParseRange(fields[3], size);
+    if (answer.kind == RangeAnswer::Kind::kPart &&
+        (answer.offset < 0 || answer.length <= 0 || answer.offset + answer.length > size)) {
+      std::abort();
+    }
+  }
   return 0;
 }

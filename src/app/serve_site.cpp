@@ -1,11 +1,11 @@
 #include "app/serve_site.h"
 
 #include "config/global_config.h"
+#include "serve/serve.h"
 
 namespace quorvel::app {
 
-std::unique_ptr<serve::Session> OpenServer(const Flags& flags, const std::string& in_dir,
-                                           const std::string& out_dir) {
+int ServeSite(const Flags& flags, const std::string& in_dir, const std::string& out_dir) {
   serve::Options options;
   options.out_dir = out_dir;
   options.host = flags.bind;
@@ -17,12 +17,18 @@ std::unique_ptr<serve::Session> OpenServer(const Flags& flags, const std::string
         assets.FromPath.starts_with('/') ? assets.FromPath : in_dir + "/" + assets.FromPath);
   }
   options.watch_files = {in_dir + "/config.yml"};
-  // A rebuild is this program again with the same input, without -serve; only warnings and
-  // errors unless a level was asked for, so that the log shows one line per rebuild.
   options.program = "/proc/self/exe";
+  // The first build logs as a run without -serve would, progress bars included.
+  options.first_build_args = {"quorvel", "-in", in_dir};
+  if (!flags.log_level.empty()) {
+    options.first_build_args.insert(options.first_build_args.end(), {"-logLevel", flags.log_level});
+  }
+  if (flags.progress) options.first_build_args.push_back("-progress");
+  // Rebuilds show only warnings and errors unless a level was asked for, so that the log
+  // shows one line per rebuild.
   options.build_args = {"quorvel", "-in", in_dir, "-logLevel",
                         flags.log_level.empty() ? "warning" : flags.log_level};
-  return serve::Session::Open(options);
+  return serve::Session::Open(options)->Run();
 }
 
 }  // namespace quorvel::app

@@ -69,7 +69,8 @@ int Main(int argc, char** argv) {
 
   std::string level = "notice";
   if (flags.progress) {
-    progress::Start();
+    // With -serve the builds run in processes of their own, which draw the bars.
+    if (!flags.serve) progress::Start();
     level = "warning";
   }
   if (!flags.log_level.empty()) level = flags.log_level;
@@ -98,6 +99,7 @@ int Main(int argc, char** argv) {
   // The command line decides the directories, whatever config.yml says.
   config::Config.Directories.Input = in_dir;
   config::Config.Directories.Output = out_dir;
+  if (flags.serve) return ServeSite(flags, in_dir, out_dir);
 
   logger::D("reading input directory %s", in_dir);
   config::PathConfig default_path_config = config::DefaultPathConfig();
@@ -108,13 +110,9 @@ int Main(int argc, char** argv) {
   struct stat info {};
   if (stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT) RegisterFilters(filters_dir);
 
-  // Before the build, so that a port in use is reported at once.
-  std::unique_ptr<serve::Session> server;
-  if (flags.serve) server = OpenServer(flags, in_dir, out_dir);
-
   Run(in_dir, out_dir, default_path_config);
   logger::N("done");
-  return server ? server->Run() : 0;
+  return 0;
 }
 
 }  // namespace quorvel::app

@@ -10,9 +10,21 @@
 #include <fmt/format.h>
 
 #include "helper/path_clean.h"
+#include "serve/byte_range.h"
+#include "serve/header_text.h"
 
 namespace quorvel::serve {
 namespace {
+
+// Whether file `a` was modified no earlier than file `b`.
+bool NotOlder(const std::string& a, const std::string& b) {
+  struct stat a_info {};
+  struct stat b_info {};
+  if (stat(a.c_str(), &a_info) != 0 || stat(b.c_str(), &b_info) != 0) return false;
+  const timespec& at = a_info.st_mtim;
+  const timespec& bt = b_info.st_mtim;
+  return at.tv_sec != bt.tv_sec ? at.tv_sec > bt.tv_sec : at.tv_nsec >= bt.tv_nsec;
+}
 
 // The real path of `path` when it is a regular file inside `root`, else empty.
 std::string RegularFileWithin(const std::string& root, const std::string& path) {
@@ -25,20 +37,8 @@ std::string RegularFileWithin(const std::string& root, const std::string& path) 
   return real;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool IsHtml(std::string_view path) {
-  std::string lower = Lower(path);
+  std::string lower = AsciiLower(path);
   return lower.ends_with(".html") || lower.ends_with(".htm");
 }
 
@@ -56,7 +56,7 @@ std::string ETagOf(int fd, std::string_view variant) {
 bool MatchesETag(std::string_view if_none_match, std::string_view etag) {
   while (!if_none_match.empty()) {
     size_t comma = if_none_match.find(',');
-    std::string_view item = Trim(if_none_match.substr(0, comma));
+    std::string_view item = TrimBlanks(if_none_match.substr(0, comma));
     if (item.starts_with("W/")) item.remove_prefix(2);
     if (item == "*" || item == etag) return true;
     if (comma == std::string_view::npos) break;
@@ -91,7 +91,8 @@ Resolved ResolveRequestPath(const std::string& root, std::string_view request_pa
   }
   bool slash = request_path.back() == '/';
   if (S_ISDIR(info.st_mode)) {
-    if (!slash) return {Kind::kRedirect, EncodePath(clean + "/")};
+    // "/.." cleans to "/", which already ends with the slash.
+    if (!slash) return {Kind::kRedirect, EncodePath(clean == "/" ? clean : clean + "/")};
     std::string index = RegularFileWithin(root, real + "/index.html");
     if (index.empty()) return {Kind::kNotFound, {}};
     return {Kind::kFile, index};
@@ -121,10 +122,10 @@ bool AcceptsEncoding(std::string_view accept_encoding, std::string_view coding) 
     accept_encoding =
         comma == std::string_view::npos ? std::string_view() : accept_encoding.substr(comma + 1);
     size_t semicolon = item.find(';');
-    std::string name = Lower(Trim(item.substr(0, semicolon)));
+    std::string name = AsciiLower(TrimBlanks(item.substr(0, semicolon)));
     bool allowed = true;
     if (semicolon != std::string_view::npos) {
-      std::string_view param = Trim(item.substr(semicolon + 1));
+      std::string_view param = TrimBlanks(item.substr(semicolon + 1));
       if (param.starts_with("q=") || param.starts_with("Q=")) {
         allowed = std::strtod(std::string(param.substr(2)).c_str(), nullptr) > 0;
       }
@@ -136,7 +137,7 @@ bool AcceptsEncoding(std::string_view accept_encoding, std::string_view coding) 
 }
 
 std::string InsertBeforeBodyEnd(std::string_view html, std::string_view script) {
-  std::string lower = Lower(html);
+  std::string lower = AsciiLower(html);
   size_t at = lower.rfind("</body>");
   if (at == std::string::npos) at = html.size();
   std::string result;
@@ -181,7 +182,7 @@ std::string ContentTypeOf(std::string_view path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
   if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    std::string ext = Lower(path.substr(dot));
+    std::string ext = AsciiLower(path.substr(dot));
     for (const auto& [known, type] : kTypes) {
       if (ext == known) return std::string(type);
     }
@@ -227,13 +228,14 @@ FileReply FileServer::Respond(const FileRequest& request, const HtmlInsert& inse
   }
 
   // A companion goes out when the client takes its coding, as the generated .htaccess
-  // makes Apache do; Brotli first, it is the smaller.
+  // makes Apache do; Brotli first, it is the smaller. One older than its file is left from
+  // a build that compressed what the last one did not: it holds other bytes.
   std::string chosen = path;
   std::string coding;
   bool has_companion = false;
   for (std::string_view candidate : {"br", "gzip"}) {
     std::string companion = RegularFileWithin(root_, path + (candidate == "br" ? ".br" : ".gz"));
-    if (companion.empty()) continue;
+    if (companion.empty() || !NotOlder(companion, path)) continue;
     has_companion = true;
     if (coding.empty() && AcceptsEncoding(request.accept_encoding, candidate)) {
       chosen = companion;
@@ -252,7 +254,27 @@ FileReply FileServer::Respond(const FileRequest& request, const HtmlInsert& inse
   }
   struct stat info {};
   fstat(file.value().fd(), &info);
-  reply.size = info.st_size;
+  reply.headers.emplace_back("Accept-Ranges", "bytes");
+  RangeAnswer range = ParseRange(request.range, info.st_size);
+  switch (range.kind) {
+    case RangeAnswer::Kind::kWhole:
+      reply.size = info.st_size;
+      break;
+    case RangeAnswer::Kind::kPart:
+      reply.status = 206;
+      reply.headers.emplace_back("Content-Range",
+                                 fmt::format("bytes {}-{}/{}", range.offset,
+                                             range.offset + range.length - 1, info.st_size));
+      reply.offset = range.offset;
+      reply.size = range.length;
+      break;
+    case RangeAnswer::Kind::kUnsatisfiable:
+      reply.status = 416;
+      reply.headers.emplace_back("Content-Range", fmt::format("bytes */{}", info.st_size));
+      reply.content_type = "text/plain; charset=utf-8";
+      reply.body = "416 range not satisfiable\n";
+      return reply;
+  }
   reply.file = std::make_shared<helper::InputFile>(std::move(file).value());
   return reply;
 }

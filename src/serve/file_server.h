@@ -1,7 +1,8 @@
 // Answers a request for a file of the served directory: the path decoded once, cleaned and
 // resolved through symbolic links, never leaving the served directory; directories answer
 // with their index.html (or a redirect to the path with a slash); gzip and Brotli
-// companions are chosen by the request's Accept-Encoding; ETag and If-None-Match.
+// companions are chosen by the request's Accept-Encoding when not older than their file;
+// ETag and If-None-Match; one byte range of a file.
 //
 // Any thread may call it; it only reads the file system. Nothing fails: every fault is an
 // answer (404, 400, ...).
@@ -23,6 +24,7 @@ struct FileRequest {
   std::string path;  // decoded once, as the request line had it
   std::string accept_encoding;
   std::string if_none_match;
+  std::string range;  // the Range header; HTML answers, made in memory, ignore it
 };
 
 // What an HTML page gets in the answer (never on disk): `script` before the last
@@ -36,9 +38,10 @@ struct FileReply {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string content_type;
-  // The body: `file` streamed from its start when set (`size` bytes), else `body`.
+  // The body: `size` bytes of `file` from `offset` when set, else `body`.
   std::string body;
   std::shared_ptr<helper::InputFile> file;
+  off_t offset = 0;
   off_t size = 0;
 };
 

@@ -1,12 +1,16 @@
 #include "serve/http_server.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <charconv>
 
 #include <httplib.h>
 
+#include "helper/file_io.h"
 #include "logger/logger.h"
 
 namespace quorvel::serve {
@@ -32,6 +36,33 @@ HttpServer::HttpServer(std::string root, EventHub& hub)
     : files_(std::move(root)), hub_(hub), server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(kMaxPages + kFileThreads); };
   server_->set_keep_alive_timeout(2);
+  // The library's default also sets SO_REUSEPORT, with which a second server on the same
+  // port would listen too and take half of the requests. SO_REUSEADDR alone lets a restart
+  // bind while connections of the last run linger, and a live listener still refuses.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  // Nothing here takes a body: refused before it is read, never held in memory.
+  server_->set_payload_max_length(0);
+  server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    // The library would cut every answer to the requested ranges itself, all of them in
+    // memory; FileServer answers one range of a file and ignores the rest.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    if (req.method != "GET" && req.method != "HEAD") {
+      res.status = 405;
+      res.set_header("Allow", "GET, HEAD");
+      res.set_content("405 method not allowed\n", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Transfer-Encoding") ||
+        req.get_header_value<std::uint64_t>("Content-Length") > 0) {
+      res.status = 413;
+      res.set_content("413 a request body is not accepted\n", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
 
   server_->Get(
       std::string(kEventsPath), [this](const httplib::Request& req, httplib::Response& res) {
@@ -66,20 +97,23 @@ HttpServer::HttpServer(std::string root, EventHub& hub)
   // Any path, line breaks included ("." would not match them).
   server_->Get(R"([\s\S]*)", [this](const httplib::Request& req, httplib::Response& res) {
     std::uint64_t generation = hub_.Generation();
-    FileReply reply = files_.Respond(
-        {req.path, req.get_header_value("Accept-Encoding"), req.get_header_value("If-None-Match")},
-        {ReloadScript(generation), "g" + std::to_string(generation)});
+    FileReply reply =
+        files_.Respond({req.path, req.get_header_value("Accept-Encoding"),
+                        req.get_header_value("If-None-Match"), req.get_header_value("Range")},
+                       {ReloadScript(generation), "g" + std::to_string(generation)});
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     if (reply.file) {
       std::shared_ptr<helper::InputFile> file = reply.file;
-      res.set_content_provider(static_cast<size_t>(reply.size), reply.content_type,
-                               [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 std::string buffer(std::min(length, kChunk), '\0');
-                                 ssize_t n = pread(file->fd(), buffer.data(), buffer.size(),
-                                                   static_cast<off_t>(offset));
-                                 return n > 0 && sink.write(buffer.data(), static_cast<size_t>(n));
-                               });
+      off_t start = reply.offset;
+      res.set_content_provider(
+          static_cast<size_t>(reply.size), reply.content_type,
+          [file, start](size_t offset, size_t length, httplib::DataSink& sink) {
+            std::string buffer(std::min(length, kChunk), '\0');
+            ssize_t n =
+                pread(file->fd(), buffer.data(), buffer.size(), start + static_cast<off_t>(offset));
+            return n > 0 && sink.write(buffer.data(), static_cast<size_t>(n));
+          });
     } else if (!reply.content_type.empty()) {
       res.set_content(reply.body, reply.content_type);
     }
@@ -97,10 +131,14 @@ HttpServer::~HttpServer() {
 }
 
 helper::Result<int> HttpServer::Bind(const std::string& host, int port) {
+  errno = 0;
   int bound =
       port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
-  if (bound < 0) return helper::Fail("could not listen on " + host + ":" + std::to_string(port));
-  return bound;
+  if (bound >= 0) return bound;
+  // The library answers only whether it worked; errno still holds why bind or listen failed.
+  int error = errno;
+  if (error == EADDRINUSE) return helper::Fail(std::string(kAddressInUse));
+  return helper::Fail(error != 0 ? helper::ErrnoText(error) : "no such address");
 }
 
 void HttpServer::Start() {

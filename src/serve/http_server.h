@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "helper/result.h"
@@ -19,13 +20,17 @@ class Server;
 
 namespace quorvel::serve {
 
+// Why Bind fails when another program listens on the port.
+inline constexpr std::string_view kAddressInUse = "address in use";
+
 class HttpServer {
  public:
   // Serves `root` (a real path) and the events of `hub`, which outlives the server.
   HttpServer(std::string root, EventHub& hub);
   ~HttpServer();
 
-  // Binds `host`:`port` (0: a free port); answers the bound port.
+  // Binds `host`:`port` (0: a free port); answers the bound port, or why not
+  // (kAddressInUse, else the system's error text).
   helper::Result<int> Bind(const std::string& host, int port);
   // Answers requests on a thread of its own until Stop.
   void Start();

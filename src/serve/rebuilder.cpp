@@ -40,8 +40,8 @@ void ReadLog(int fd, BuildLog& log) {
 
 }  // namespace
 
-void Rebuilder::Start() {
-  thread_ = std::thread([this] { Loop(); });
+void Rebuilder::Start(std::function<void(bool)> built) {
+  thread_ = std::thread([this, built = std::move(built)] { Loop(built); });
 }
 
 void Rebuilder::Request() {
@@ -61,9 +61,22 @@ void Rebuilder::Stop() {
   RemoveTree(options_.staging_dir);
 }
 
+bool Rebuilder::Stopping() {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+helper::Status Rebuilder::RemakeOutput() {
+  auto remade = RemakeIfMissing(options_.out_dir);
+  if (!remade) return remade.error();
+  if (remade.value()) logger::N("made the removed output directory %s again", options_.out_dir);
+  return {};
+}
+
 helper::Status Rebuilder::Prepare() {
   prepared_ = false;
   if (auto removed = RemoveTree(options_.staging_dir); !removed) return removed;
+  if (auto remade = RemakeOutput(); !remade) return remade;
   if (auto linked = LinkTree(options_.out_dir, options_.staging_dir); !linked) {
     return helper::Fail("could not prepare the staging directory: " + linked.error().message);
   }
@@ -71,8 +84,10 @@ helper::Status Rebuilder::Prepare() {
   return {};
 }
 
-void Rebuilder::Loop() {
-  Prepare();  // a failure shows at the first rebuild, which tries again
+void Rebuilder::Loop(const std::function<void(bool)>& built) {
+  bool ok = BuildOnce(options_.first_args, /*first=*/true);
+  if (Stopping()) return;
+  built(ok);
   for (;;) {
     {
       std::unique_lock lock(mutex_);
@@ -80,11 +95,11 @@ void Rebuilder::Loop() {
       if (stopping_) return;
       requested_ = false;
     }
-    RebuildOnce();
+    BuildOnce(options_.args, /*first=*/false);
   }
 }
 
-void Rebuilder::RebuildOnce() {
+bool Rebuilder::BuildOnce(const std::vector<std::string>& args, bool first) {
   auto start = std::chrono::steady_clock::now();
   auto elapsed = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -92,36 +107,40 @@ void Rebuilder::RebuildOnce() {
         .count();
   };
   BuildError error;
-  bool ok = false;
-  helper::Status prepared = prepared_ ? helper::Status() : Prepare();
-  prepared_ = false;
-  if (!prepared) {
-    error.message = prepared.error().message;
-  } else if (RunBuild(error)) {
-    if (auto swapped = ExchangeDirs(options_.staging_dir, options_.out_dir); !swapped) {
-      error.message = swapped.error().message;
-    } else {
-      ok = true;
-    }
-  }
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;  // a build ended by the stop is no failure to report
-  }
-  if (ok) {
+  bool ok = BuildAndSwap(args, error);
+  if (Stopping()) return false;  // a build ended by the stop is no failure to report
+  if (!ok) {
+    hub_.PublishError(error);
+    logger::E("%s failed after %d ms: %s", first ? "build" : "rebuild", elapsed(), error.message);
+  } else if (!first) {  // the first build has said "done" itself, and no page is open yet
     hub_.PublishReload();
     logger::N("rebuilt in %d ms", elapsed());
-  } else {
-    hub_.PublishError(error);
-    logger::E("rebuild failed after %d ms: %s", elapsed(), error.message);
   }
   // The staging directory holds the previous site after a swap, a half-built one after a
   // failure: either way it is made anew for the next build.
   if (auto again = Prepare(); !again) logger::E("%s", again.error().message);
+  return ok;
 }
 
-bool Rebuilder::RunBuild(BuildError& error) {
-  std::vector<std::string> args = options_.args;
+bool Rebuilder::BuildAndSwap(const std::vector<std::string>& args, BuildError& error) {
+  helper::Status prepared = prepared_ ? helper::Status() : Prepare();
+  prepared_ = false;
+  if (!prepared) {
+    error.message = prepared.error().message;
+    return false;
+  }
+  if (!RunBuild(args, error)) return false;
+  helper::Status swapped = RemakeOutput();
+  if (swapped) swapped = ExchangeDirs(options_.staging_dir, options_.out_dir);
+  if (!swapped) {
+    error.message = swapped.error().message;
+    return false;
+  }
+  return true;
+}
+
+bool Rebuilder::RunBuild(const std::vector<std::string>& build_args, BuildError& error) {
+  std::vector<std::string> args = build_args;
   args.push_back("-out");
   args.push_back(options_.staging_dir);
   std::vector<char*> argv;

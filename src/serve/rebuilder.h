@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,10 +23,11 @@
 namespace quorvel::serve {
 
 struct RebuildOptions {
-  std::string program;            // the program to run for a build
-  std::vector<std::string> args;  // its arguments but the output directory
-  std::string out_dir;            // real path
-  std::string staging_dir;        // beside it, on the same file system
+  std::string program;                  // the program to run for a build
+  std::vector<std::string> first_args;  // its arguments for the first build, but the output
+  std::vector<std::string> args;        // its arguments for a rebuild, but the output
+  std::string out_dir;                  // real path
+  std::string staging_dir;              // beside it, on the same file system
 };
 
 class Rebuilder {
@@ -33,7 +35,10 @@ class Rebuilder {
   Rebuilder(RebuildOptions options, EventHub& hub) : options_(std::move(options)), hub_(hub) {}
   ~Rebuilder() { Stop(); }
 
-  void Start();
+  // Starts the rebuild thread: it runs the first build, calls `built` with whether it
+  // succeeded (a failure is reported like a rebuild's, and the pages show it), then
+  // rebuilds when asked. `built` is not called when Stop comes first.
+  void Start(std::function<void(bool)> built);
   // Asks for a rebuild; any thread.
   void Request();
   // Ends a build under way (its process is terminated and its staging removed) and the
@@ -41,13 +46,20 @@ class Rebuilder {
   void Stop();
 
  private:
-  void Loop();
-  void RebuildOnce();
+  void Loop(const std::function<void(bool)>& built);
+  // One build with `args` and its report; answers whether it succeeded.
+  bool BuildOnce(const std::vector<std::string>& args, bool first);
+  // Builds into the staging directory and swaps it with the output: true on success, else
+  // the error.
+  bool BuildAndSwap(const std::vector<std::string>& args, BuildError& error);
   // Makes the staging directory a fresh copy of the output, ahead of the next build so that
   // the copy does not delay it.
   helper::Status Prepare();
+  // Makes the output directory again when someone removed it while the server ran.
+  helper::Status RemakeOutput();
   // Runs one build into the staging directory: true on success, else the error.
-  bool RunBuild(BuildError& error);
+  bool RunBuild(const std::vector<std::string>& args, BuildError& error);
+  bool Stopping();
 
   RebuildOptions options_;
   EventHub& hub_;

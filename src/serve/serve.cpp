@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
 #include "serve/file_server.h"
 #include "serve/http_server.h"
 #include "serve/live_reload.h"
+#include "serve/overlap.h"
 #include "serve/rebuilder.h"
 #include "serve/staging.h"
 #include "serve/watcher.h"
@@ -53,6 +56,16 @@ helper::Status ProbeExchange(const std::string& staging) {
   return status;
 }
 
+// The one line a -port 0 user needs, whatever the log level: logged when NOTICE is shown,
+// else written plain.
+void AnnounceServing(const std::string& line) {
+  if (logger::Enabled(logger::Level::kNotice)) {
+    logger::N("%s", line);
+  } else {
+    logger::WriteToFd(STDERR_FILENO, line + "\n");
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Session> Session::Open(const Options& options) {
@@ -63,14 +76,21 @@ std::unique_ptr<Session> Session::Open(const Options& options) {
     logger::Eexit(helper::SysError("realpath", options.out_dir, errno),
                   "could not serve output directory '%s'", options.out_dir);
   }
-  // Rebuilds would trigger themselves, and the content walk would read the staging copy.
-  for (const auto& tree : options.watch_trees) {
-    std::string real = RealPath(tree);
-    if (!real.empty() && helper::IsWithin(real, session->out_dir_)) {
-      logger::Exit("output directory '%s' lies inside '%s', which -serve watches for changes",
-                   options.out_dir, tree);
-    }
+  if (auto overlap = FindOverlap(session->out_dir_, options.watch_trees, options.watch_files)) {
+    logger::Exit("%s", *overlap);
   }
+  // Before anything beside the output is touched: the staging directory may be another
+  // server's.
+  auto lock = OutputLock::Take(LockFileFor(session->out_dir_));
+  if (!lock) {
+    const std::string& why = lock.error().message;
+    if (why == kHeldElsewhere) {
+      logger::Exit("another quorvel -serve already serves the output directory '%s'",
+                   options.out_dir);
+    }
+    logger::Eexit(why, "could not lock the output directory '%s'", options.out_dir);
+  }
+  session->lock_.emplace(std::move(lock).value());
   session->staging_dir_ = StagingDirFor(session->out_dir_);
   logger::Eexit(RemoveTree(session->staging_dir_), "could not remove '%s'", session->staging_dir_);
   logger::Eexit(ProbeExchange(session->staging_dir_),
@@ -79,7 +99,14 @@ std::unique_ptr<Session> Session::Open(const Options& options) {
   session->hub_ = std::make_unique<EventHub>(kMaxPages);
   session->http_ = std::make_unique<HttpServer>(session->out_dir_, *session->hub_);
   auto bound = session->http_->Bind(options.host, options.port);
-  if (!bound) logger::Exit("could not listen on %s port %d", options.host, options.port);
+  if (!bound) {
+    const std::string& why = bound.error().message;
+    if (why == kAddressInUse) {
+      logger::Exit("could not listen on %s port %d (%s); try -port 0", options.host, options.port,
+                   why);
+    }
+    logger::Eexit(why, "could not listen on %s port %d", options.host, options.port);
+  }
   session->port_ = bound.value();
   return session;
 }
@@ -99,13 +126,17 @@ int Session::Run() {
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a page closed mid-answer is an error value, not the end
 
-  http_->Start();
-  logger::N("serving %s at http://%s:%d/", options_.out_dir, UrlHost(options_.host), port_);
-
-  Rebuilder rebuilder({options_.program, options_.build_args, out_dir_, staging_dir_}, *hub_);
-  rebuilder.Start();
+  Rebuilder rebuilder(
+      {options_.program, options_.first_build_args, options_.build_args, out_dir_, staging_dir_},
+      *hub_);
+  // Watching from before the first build: a change during it causes one more.
   Watcher watcher(options_.watch_trees, options_.watch_files, [&] { rebuilder.Request(); });
   logger::Eexit(watcher.Start(), "could not watch the site for changes");
+  rebuilder.Start([this](bool) {
+    http_->Start();
+    AnnounceServing(fmt::format("serving {} at http://{}:{}/", options_.out_dir,
+                                UrlHost(options_.host), port_));
+  });
 
   char byte = 0;
   while (read(signal_pipe[0], &byte, 1) < 0 && errno == EINTR) {

@@ -1,16 +1,21 @@
-// The development server of -serve: after a normal build it serves the output directory
-// over HTTP, watches the site's sources and rebuilds on change, and makes open pages
-// reload (or show the error of a failed rebuild) through a script added to HTML answers.
+// The development server of -serve: it builds the site, serves the output directory over
+// HTTP, watches the site's sources and rebuilds on change, and makes open pages reload (or
+// show the error of a failed build) through a script added to HTML answers. Every build,
+// the first one included, runs in a process of its own, so that a failing build leaves
+// the server running.
 //
-// Called by app/ on the main thread: Open before the first build, so that a port in use is
-// reported at once, Run after it. Start-up failures end the process through the logger;
-// once running, failures of rebuilds are reported to the log and the pages, and only
+// Called by app/ on the main thread: Open checks the layout, takes the output directory
+// and binds the port, Run builds and serves. Start-up failures end the process through the
+// logger; once running, failures of builds are reported to the log and the pages, and only
 // SIGINT or SIGTERM end it.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "serve/output_lock.h"
 
 namespace quorvel::serve {
 
@@ -20,8 +25,9 @@ struct Options {
   int port = 8080;  // 0: a free port
   std::vector<std::string> watch_trees;
   std::vector<std::string> watch_files;
-  std::string program;                  // the program a rebuild runs
-  std::vector<std::string> build_args;  // its arguments but the output directory
+  std::string program;                        // the program a build runs
+  std::vector<std::string> first_build_args;  // its arguments for the first build
+  std::vector<std::string> build_args;        // for a rebuild; both but the output directory
 };
 
 class EventHub;
@@ -29,13 +35,15 @@ class HttpServer;
 
 class Session {
  public:
-  // Checks that the output directory is no part of what is watched, makes sure the
-  // staging directory can be swapped with it, and binds the port.
+  // Checks that the output directory and what is watched do not overlap, takes the lock
+  // that keeps other servers off the output directory, makes sure the staging directory
+  // can be swapped with it, and binds the port.
   static std::unique_ptr<Session> Open(const Options& options);
   ~Session();
 
-  // Serves until SIGINT or SIGTERM, then stops the watcher, ends a build under way, closes
-  // the server and answers the exit status 0.
+  // Runs the first build, then serves (also when it failed) until SIGINT or SIGTERM; then
+  // stops the watcher, ends a build under way, closes the server and answers the exit
+  // status 0.
   int Run();
 
  private:
@@ -43,6 +51,7 @@ class Session {
 
   Options options_;
   std::string out_dir_;  // real path
+  std::optional<OutputLock> lock_;
   std::string staging_dir_;
   int port_ = 0;
   std::unique_ptr<EventHub> hub_;

@@ -17,10 +17,31 @@
 
 namespace quorvel::serve {
 
-std::string StagingDirFor(const std::string& out_dir) {
+namespace {
+
+// ".NAME.quorvel-<kind>" beside `out_dir`, where nothing of the site is.
+std::string BesideOutput(const std::string& out_dir, std::string_view kind) {
   const std::string parent = helper::ParentDir(out_dir);
   const std::string name = out_dir.substr(out_dir.rfind('/') + 1);  // npos + 1 is 0
-  return (parent == "/" ? "" : parent) + "/." + name + ".quorvel-staging";
+  return (parent == "/" ? "" : parent) + "/." + name + ".quorvel-" + std::string(kind);
+}
+
+}  // namespace
+
+std::string StagingDirFor(const std::string& out_dir) {
+  return BesideOutput(out_dir, "staging");
+}
+
+std::string LockFileFor(const std::string& out_dir) {
+  return BesideOutput(out_dir, "lock");
+}
+
+helper::Result<bool> RemakeIfMissing(const std::string& dir) {
+  struct stat info {};
+  if (stat(dir.c_str(), &info) == 0) return false;
+  if (errno != ENOENT) return helper::Fail(helper::SysError("stat", dir, errno));
+  if (auto made = helper::MakeDirs(dir, 0755); !made) return made.error();
+  return true;
 }
 
 helper::Status LinkTree(const std::string& from, const std::string& to) {

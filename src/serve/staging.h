@@ -17,6 +17,13 @@ namespace quorvel::serve {
 // The staging directory of `out_dir` (a real path): ".NAME.quorvel-staging" beside it.
 std::string StagingDirFor(const std::string& out_dir);
 
+// The lock file of a server of `out_dir` (a real path): ".NAME.quorvel-lock" beside it.
+std::string LockFileFor(const std::string& out_dir);
+
+// Makes `dir` again, with its missing parents, when it has been removed; answers whether
+// it had to.
+helper::Result<bool> RemakeIfMissing(const std::string& dir);
+
 // Makes `to` (which must not exist) a copy of the tree `from`: directories made anew with
 // their permission bits, regular files as hard links, symbolic links with their target text.
 helper::Status LinkTree(const std::string& from, const std::string& to);

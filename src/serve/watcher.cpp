@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "helper/file_io.h"
-#include "helper/list_dir.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
+#include "serve/dir_walk.h"
 
 namespace quorvel::serve {
 namespace {
@@ -84,19 +84,15 @@ void Watcher::AddWatch(const std::string& dir, bool tree) {
   watch.tree = watch.tree || tree;
 }
 
-void Watcher::AddTree(const std::string& dir, std::set<std::pair<dev_t, ino_t>>& seen) {
-  struct stat info {};
-  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
-  if (!seen.insert({info.st_dev, info.st_ino}).second) return;
-  AddWatch(dir, true);
-  std::vector<helper::DirEntry> entries;
-  if (!helper::ListDir(dir, entries)) return;
-  for (const auto& entry : entries) {
-    // Links to directories are followed, as the build follows them.
-    if (entry.kind == helper::EntryKind::kDirectory || entry.kind == helper::EntryKind::kSymlink) {
-      AddTree(dir + "/" + entry.name, seen);
-    }
-  }
+void Watcher::AddTree(const std::string& dir, SeenDirs& seen) {
+  // Links to directories are followed, as the build follows them.
+  WalkDirs(
+      dir,
+      [this](const std::string& path) {
+        AddWatch(path, true);
+        return true;
+      },
+      seen);
 }
 
 // Watches everything again from the start: after a directory moved, the paths known for
@@ -105,7 +101,7 @@ void Watcher::Rescan() {
   for (const auto& [wd, watch] : watches_) inotify_rm_watch(inotify_fd_, wd);
   watches_.clear();
   for (const auto& [parent, names] : names_) AddWatch(parent, false);
-  std::set<std::pair<dev_t, ino_t>> seen;
+  SeenDirs seen;
   for (const auto& tree : trees_) AddTree(tree, seen);
 }
 
@@ -124,7 +120,7 @@ bool Watcher::Handle(int wd, uint32_t mask, const std::string& name) {
   }
   if (!counts) return false;
   if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && !name.empty()) {
-    std::set<std::pair<dev_t, ino_t>> seen;
+    SeenDirs seen;
     AddTree(watch.path + "/" + name, seen);
   }
   return true;

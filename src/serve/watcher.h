@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "helper/result.h"
+#include "serve/dir_walk.h"
 
 namespace quorvel::serve {
 
@@ -44,7 +45,7 @@ class Watcher {
 
   void Loop();
   // Watches `dir` and the directories below it; `seen` keeps one walk out of link loops.
-  void AddTree(const std::string& dir, std::set<std::pair<dev_t, ino_t>>& seen);
+  void AddTree(const std::string& dir, SeenDirs& seen);
   void AddWatch(const std::string& dir, bool tree);
   void Rescan();
   // Handles one event; true when it changes what the site is built from.

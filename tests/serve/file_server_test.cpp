@@ -1,5 +1,6 @@
 #include "serve/file_server.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,8 @@ TEST(ResolveRequestPathTest, StaysInsideTheServedDirectory) {
       {"/docs/./", Kind::kFile, "/docs/index.html"},
       {"/a b", Kind::kRedirect, "/a%20b/"},
       {"//docs/../docs", Kind::kRedirect, "/docs/"},
+      {"/..", Kind::kRedirect, "/"},
+      {"/docs/..", Kind::kRedirect, "/"},
       {"/empty/", Kind::kNotFound, ""},
       {"/page.html/", Kind::kNotFound, ""},
       {"/missing.html", Kind::kNotFound, ""},
@@ -122,10 +125,50 @@ TEST(FileServerTest, ChoosesCompanionsAndRevalidates) {
   EXPECT_EQ(files.Respond({"/", "", header(page, "ETag")}, insert).status, 304);
   EXPECT_EQ(files.Respond({"/", "", header(page, "ETag")}, {"<s>", "g2"}).status, 200);
 
+  // A companion older than its file is left from a build that compressed it; the file
+  // changed since.
+  struct timespec long_ago[2] = {{0, UTIME_OMIT}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "site/style.css.br").c_str(), long_ago, 0), 0);
+  EXPECT_EQ(header(files.Respond({"/style.css", "gzip, br", ""}, insert), "Content-Encoding"),
+            "gzip");
+
   FileReply missing = files.Respond({"/nothing", "", ""}, insert);
   EXPECT_EQ(missing.status, 404);
   WriteText(dir / "site/404.html", "<body>lost</body>");
   EXPECT_EQ(files.Respond({"/nothing", "", ""}, insert).body, "<body>lost<script></script></body>");
+}
+
+TEST(FileServerTest, AnswersOneRangeOfAFileAndWholePages) {
+  TempDir dir;
+  WriteText(dir / "site/data.bin", "0123456789");
+  WriteText(dir / "site/page.html", "<body>page</body>");
+  FileServer files(RealPath(dir / "site"));
+  HtmlInsert insert{"<s>", "g1"};
+  auto range = [&](const std::string& path, const std::string& header) {
+    return files.Respond({path, "", "", header}, insert);
+  };
+  auto header = [](const FileReply& reply, const std::string& name) {
+    for (const auto& [key, value] : reply.headers) {
+      if (key == name) return value;
+    }
+    return std::string("(none)");
+  };
+
+  FileReply part = range("/data.bin", "bytes=4-");
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(header(part, "Content-Range"), "bytes 4-9/10");
+  EXPECT_EQ(std::make_pair(part.offset, part.size), std::make_pair(off_t{4}, off_t{6}));
+  FileReply past = range("/data.bin", "bytes=10-");
+  EXPECT_EQ(past.status, 416);
+  EXPECT_EQ(header(past, "Content-Range"), "bytes */10");
+  EXPECT_FALSE(past.file);
+  FileReply several = range("/data.bin", "bytes=0-,0-,0-");
+  EXPECT_EQ(std::make_tuple(several.status, several.offset, several.size),
+            std::make_tuple(200, off_t{0}, off_t{10}));
+  // A page is built in memory with the script: always whole.
+  FileReply page = range("/page.html", "bytes=2-4");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "<body>page<s></body>");
 }
 
 }  // namespace

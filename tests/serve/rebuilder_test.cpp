@@ -1,6 +1,8 @@
 #include "serve/rebuilder.h"
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,15 +20,33 @@ using quorvel::testing::TempDir;
 using quorvel::testing::WriteText;
 using std::chrono::milliseconds;
 
-// A rebuild run by the shell: the script gets the staging directory as $2 ("-out DIR").
-RebuildOptions ShellBuild(const TempDir& dir, const std::string& script) {
-  std::string out = RealPath(dir / "out");
-  return {"/bin/sh", {"sh", "-c", script, "sh"}, out, StagingDirFor(out)};
-}
-
 bool WaitFor(const std::function<bool()>& done) {
   for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(milliseconds(10));
   return done();
+}
+
+// A rebuild run by the shell: the script gets the staging directory as $2 ("-out DIR").
+RebuildOptions ShellBuild(const TempDir& dir, const std::string& script) {
+  std::string out = RealPath(dir / "out");
+  std::vector<std::string> args = {"sh", "-c", script, "sh"};
+  return {"/bin/sh", args, args, out, StagingDirFor(out)};
+}
+
+// Starts `rebuilder` and waits for its first build; answers whether that succeeded.
+bool StartAndBuild(Rebuilder& rebuilder) {
+  std::mutex mutex;
+  std::optional<bool> result;
+  rebuilder.Start([&](bool ok) {
+    std::lock_guard lock(mutex);
+    result = ok;
+  });
+  bool done = WaitFor([&] {
+    std::lock_guard lock(mutex);
+    return result.has_value();
+  });
+  EXPECT_TRUE(done) << "no first build";
+  std::lock_guard lock(mutex);
+  return result.value_or(false);
 }
 
 TEST(RebuilderTest, ChangesDuringABuildCauseOneMoreAndTheOutputIsSwappedIn) {
@@ -34,23 +54,39 @@ TEST(RebuilderTest, ChangesDuringABuildCauseOneMoreAndTheOutputIsSwappedIn) {
   WriteText(dir / "out/page.html", "old");
   WriteText(dir / "out/kept.txt", "from an earlier run");
   EventHub hub(4);
+  // Each build writes its number into the page.
   Rebuilder rebuilder(ShellBuild(dir,
-                                 "echo started >> \"$2/../log\"; sleep 0.3; rm \"$2/page.html\"; "
-                                 "echo new > \"$2/page.html\""),
+                                 "n=$(($(cat \"$2/../count\" 2>/dev/null || echo 0) + 1)); "
+                                 "echo $n > \"$2/../count\"; sleep 0.3; rm \"$2/page.html\"; "
+                                 "echo $n > \"$2/page.html\""),
                       hub);
-  rebuilder.Start();
+  ASSERT_TRUE(StartAndBuild(rebuilder));
+  EXPECT_EQ(ReadText(dir / "out/page.html"), "1\n");
+  EXPECT_EQ(hub.Generation(), 0u);  // no page was served before the first build
   rebuilder.Request();
-  ASSERT_TRUE(WaitFor([&] { return Exists(dir / "log"); }));
+  ASSERT_TRUE(WaitFor([&] { return ReadText(dir / "count") == "2\n"; }));
   for (int i = 0; i < 3; ++i) rebuilder.Request();
-  EXPECT_EQ(ReadText(dir / "out/page.html"), "old");  // served as it was during the build
+  EXPECT_EQ(ReadText(dir / "out/page.html"), "1\n");  // served as it was during the build
   ASSERT_TRUE(WaitFor([&] { return hub.Generation() == 2; }));
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(hub.Generation(), 2u);
-  EXPECT_EQ(ReadText(dir / "log"), "started\nstarted\n");
-  EXPECT_EQ(ReadText(dir / "out/page.html"), "new\n");
+  EXPECT_EQ(ReadText(dir / "count"), "3\n");
+  EXPECT_EQ(ReadText(dir / "out/page.html"), "3\n");
   EXPECT_EQ(ReadText(dir / "out/kept.txt"), "from an earlier run");
   rebuilder.Stop();
   EXPECT_FALSE(Exists(StagingDirFor(RealPath(dir / "out"))));
+}
+
+TEST(RebuilderTest, AnOutputDirectoryRemovedWhileServingIsMadeAgain) {
+  TempDir dir;
+  WriteText(dir / "out/page.html", "old");
+  EventHub hub(4);
+  Rebuilder rebuilder(ShellBuild(dir, "rm -f \"$2/page.html\"; echo new > \"$2/page.html\""), hub);
+  ASSERT_TRUE(StartAndBuild(rebuilder));
+  ASSERT_TRUE(RemoveTree(dir / "out"));
+  rebuilder.Request();
+  ASSERT_TRUE(WaitFor([&] { return hub.Generation() == 1; }));
+  EXPECT_EQ(ReadText(dir / "out/page.html"), "new\n");
 }
 
 TEST(RebuilderTest, AFailedBuildKeepsTheOutputAndReportsItsError) {
@@ -65,8 +101,8 @@ TEST(RebuilderTest, AFailedBuildKeepsTheOutputAndReportsItsError) {
                  "'2024/01/02 03:04:05 could not parse template '\\''t/a.html'\\'': bad' >&2;"
                  " exit 2"),
       hub);
-  rebuilder.Start();
-  rebuilder.Request();
+  // The first build fails as a rebuild does: the pages show its error.
+  EXPECT_FALSE(StartAndBuild(rebuilder));
   std::string event = hub.Next(page, milliseconds(10000));
   EXPECT_EQ(event,
             "event: build-error\ndata: {\"file\": \"t/a.html\", \"line\": 0, \"message\": \"could "

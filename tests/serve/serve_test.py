@@ -46,10 +46,10 @@ def read(path):
         return f.read()
 
 
-def raw_get(port, target, headers=()):
+def raw_get(port, target, headers=(), method="GET"):
     """Status, headers (lower-case names) and body of one request sent byte for byte."""
     with socket.create_connection(("127.0.0.1", port), timeout=WAIT) as s:
-        lines = [f"GET {target} HTTP/1.1", "Host: 127.0.0.1", "Connection: close", *headers]
+        lines = [f"{method} {target} HTTP/1.1", "Host: 127.0.0.1", "Connection: close", *headers]
         s.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
         data = b""
         while chunk := s.recv(65536):
@@ -155,8 +155,8 @@ class ServeTest(unittest.TestCase):
         self.proc.stderr.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def get(self, target, *headers):
-        return raw_get(self.port, target, headers)
+    def get(self, target, *headers, method="GET"):
+        return raw_get(self.port, target, headers, method)
 
     def wait_for_page(self, target, text):
         deadline = time.monotonic() + WAIT
@@ -258,6 +258,37 @@ class ServeTest(unittest.TestCase):
             self.assertIn(status, (400, 404), target)
             self.assertNotIn(b"TOPSECRET", body, target)
 
+        # Ranges: one of a file; several, or any of a page (built in memory), get it whole.
+        data = os.urandom(300_000)
+        with open(f"{self.out}/big.bin", "wb") as f:
+            f.write(data)
+        status, headers, body = self.get("/big.bin", "Range: bytes=100000-")
+        self.assertEqual((status, headers["content-range"], body),
+                         (206, "bytes 100000-299999/300000", data[100000:]))
+        status, headers, _ = self.get("/big.bin", "Range: bytes=300000-")
+        self.assertEqual((status, headers["content-range"]), (416, "bytes */300000"))
+        page = "<body>" + "x" * 1_600_000 + "</body>"
+        write(f"{self.out}/big.html", page)
+        status, _, body = self.get("/big.html", "Range: bytes=" + ",".join(["0-"] * 2700))
+        self.assertEqual(status, 200)
+        self.assertLess(len(body), len(page) + 10_000)
+        self.assertTrue(body.startswith(page[:-len("</body>")].encode()))
+        status, headers, _ = self.get("/..")
+        self.assertEqual((status, headers["location"]), (301, "/"))
+
+        # A second server on the same output would swap it under this one.
+        second = subprocess.run([QUORVEL, "-in", self.site, "-out", self.out, "-serve", "-port",
+                                 "0"], stderr=subprocess.PIPE, text=True, timeout=WAIT)
+        self.assertEqual(second.returncode, 1, second.stderr)
+        self.assertIn(f"another quorvel -serve already serves the output directory '{self.out}'",
+                      second.stderr)
+        self.assertEqual(self.get("/")[0], 200)
+
+        # Bodies are refused before they are read: this one is never sent.
+        for method, code in [("POST", 405), ("GET", 413)]:
+            status, _, _ = self.get("/", "Content-Length: 5000000000", method=method)
+            self.assertEqual(status, code, method)
+
         # Closed pages give their places back: 32 pages listen at most.
         pages = [Events(self.port, 0) for _ in range(32)]
         for page in pages:
@@ -277,6 +308,9 @@ class ServeTest(unittest.TestCase):
 class RefusalTest(unittest.TestCase):
     def test_refused_before_the_build(self):
         with tempfile.TemporaryDirectory() as tmp, socket.socket() as taken:
+            # As another server would hold it: with SO_REUSEPORT, which a second listener
+            # must not share.
+            taken.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
             taken.bind(("127.0.0.1", 0))
             taken.listen()
             port = taken.getsockname()[1]
@@ -285,10 +319,21 @@ class RefusalTest(unittest.TestCase):
             write(f"{tmp}/site/content/README.md", "Text.\n")
             cases = [
                 (["-out", f"{tmp}/out", "-port", str(port)],
-                 f"could not listen on 127.0.0.1 port {port}"),
+                 f"could not listen on 127.0.0.1 port {port} (address in use); try -port 0"),
                 (["-out", f"{tmp}/site/content/html", "-port", "0"],
                  f"output directory '{tmp}/site/content/html' lies inside '{tmp}/site/content', "
                  "which -serve watches for changes"),
+            ]
+            # A link inside content/ to the output: a rebuild would swap what it links to.
+            os.symlink("../../html", f"{tmp}/site/content/mirror")
+            cases += [
+                (["-out", f"{tmp}/html", "-port", "0"],
+                 f"'{tmp}/site/content/mirror', which -serve watches for changes, lies inside the "
+                 f"output directory '{tmp}/html'"),
+                (["-out", f"{tmp}/site", "-port", "0"],
+                 f"'{tmp}/site/config.yml', which -serve watches for changes, lies inside the "
+                 f"output directory '{tmp}/site'"),
+                (["-out", tmp, "-port", "0"], f"lies inside the output directory '{tmp}'"),
             ]
             for args, message in cases:
                 run = subprocess.run([QUORVEL, "-in", f"{tmp}/site", "-create", "-serve", *args],
@@ -297,6 +342,48 @@ class RefusalTest(unittest.TestCase):
                 self.assertIn(message, run.stderr)
                 self.assertNotIn("done", run.stderr)
                 self.assertFalse(os.path.exists(f"{tmp}/out/index.html"))
+                self.assertEqual(read(f"{tmp}/site/content/README.md"), b"Text.\n")
+                self.assertEqual(sorted(os.listdir(f"{tmp}/site")),
+                                 ["config.yml", "content", "templates"])
+
+
+class FirstBuildTest(unittest.TestCase):
+    def test_a_failed_first_build_is_served_at_every_log_level(self):
+        for flags in (["-logLevel", "error"], ["-progress"]):
+            with tempfile.TemporaryDirectory() as tmp:
+                tmp = os.path.realpath(tmp)
+                write(f"{tmp}/site/config.yml", CONFIG)
+                write(f"{tmp}/site/templates/base.html", BASE.replace("<main>", "<main>{% if %}"))
+                write(f"{tmp}/site/content/README.md", "Text.\n")
+                write(f"{tmp}/site/assets/style.css", "p {}\n")
+                proc = subprocess.Popen(
+                    [QUORVEL, "-in", f"{tmp}/site", "-out", f"{tmp}/out", "-create", "-serve",
+                     "-port", "0", *flags], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                    text=True)
+                try:
+                    log = []
+                    for line in proc.stderr:
+                        log.append(line)
+                        if m := re.search(r"serving \S+ at http://127\.0\.0\.1:(\d+)/", line):
+                            port = int(m.group(1))
+                            break
+                    else:
+                        self.fail(f"{flags}: no serving line: {''.join(log)}")
+                    threading.Thread(target=proc.stderr.read, daemon=True).start()
+                    self.assertIn("needs a condition", "".join(log), flags)
+                    events = Events(port, 0)
+                    self.assertIn("needs a condition", events.wait("build-error"), flags)
+                    write(f"{tmp}/site/templates/base.html", BASE)
+                    events.wait("reload")
+                    events.close()
+                    self.assertIn("Text.", raw_get(port, "/")[2].decode(), flags)
+                    proc.send_signal(signal.SIGINT)
+                    self.assertEqual(proc.wait(timeout=WAIT), 0, flags)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                    proc.stderr.close()
 
 
 if __name__ == "__main__":
