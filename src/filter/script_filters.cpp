@@ -25,6 +25,9 @@ using tmpl::Value;
 // Generous: a filter that runs this long is stuck, and a stuck build helps nobody.
 constexpr std::chrono::milliseconds kTimeLimit{10'000};
 constexpr std::size_t kMemoryLimit = std::size_t{512} << 20;
+// All loads and calls of all script filters together: a filter that takes a little less than
+// the limit on every page must not stretch a build into hours.
+constexpr std::chrono::milliseconds kTotalTimeLimit{300'000};
 
 struct ScriptFilter {
   std::string path;
@@ -86,6 +89,7 @@ void RegisterFilters(const std::string& dir) {
   std::vector<helper::DirEntry> entries;
   logger::Eexit(helper::ListDir(dir, entries), "could not read from template filters dir '%s'",
                 dir);
+  auto budget = std::make_shared<js::TimeBudget>(kTotalTimeLimit);
   for (const helper::DirEntry& entry : entries) {
     const std::string& name = entry.name;
     const std::string path = dir + "/" + name;
@@ -98,6 +102,7 @@ void RegisterFilters(const std::string& dir) {
     js::Options options;
     options.time_limit = kTimeLimit;
     options.memory_limit = kMemoryLimit;
+    options.budget = budget;
     // Console lines go to standard output above the progress bars, not under a redraw.
     options.console = [](std::string_view line) { progress::Print(std::string(line) + "\n"); };
     // Regular files only: a FIFO among the modules must not stop the run.

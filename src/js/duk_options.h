@@ -1,5 +1,5 @@
 // Options for building Duktape from its amalgamated source, included before it (and only
-// there). The packaged configuration is taken whole; three options are added on top.
+// there). The packaged configuration is taken whole; a few options are added on top.
 #pragma once
 
 #define DUK_COMPILING_DUKTAPE
@@ -16,3 +16,9 @@
 #define DUK_USE_INTERRUPT_COUNTER
 #define DUK_USE_EXEC_TIMEOUT_CHECK(udata) JsExecTimedOut(udata)
 bool JsExecTimedOut(void* udata);
+
+// Called on every call and every step down of the regular expression matcher; non-zero
+// throws a RangeError. The host answers non-zero once the running script is past its time,
+// which stops built-ins that run no bytecode between those checks.
+#define DUK_USE_NATIVE_STACK_CHECK() JsNativeStackCheck()
+int JsNativeStackCheck();

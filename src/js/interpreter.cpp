@@ -9,6 +9,7 @@
 
 #include "js/convert.h"
 #include "js/heap.h"
+#include "js/limits.h"
 #include "js/module_loader.h"
 
 namespace js {
@@ -17,56 +18,7 @@ extern const std::string_view kUnderscoreSource;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using State = Interpreter::State;
-
-// Every block carries its size in front, since Duktape's free and realloc do not say it.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-std::size_t& BlockSize(void* block) {
-  return *static_cast<std::size_t*>(block);
-}
-
-void* Allocate(void* udata, duk_size_t size) {
-  auto& state = *static_cast<State*>(udata);
-  if (size > state.options.memory_limit - state.used) {
-    state.over_limit = true;
-    return nullptr;
-  }
-  void* block = std::malloc(kHeader + size);
-  if (!block) return nullptr;
-  BlockSize(block) = size;
-  state.used += size;
-  return static_cast<char*>(block) + kHeader;
-}
-
-void Free(void* udata, void* ptr) {
-  if (!ptr) return;
-  auto& state = *static_cast<State*>(udata);
-  void* block = static_cast<char*>(ptr) - kHeader;
-  state.used -= BlockSize(block);
-  std::free(block);
-}
-
-void* Reallocate(void* udata, void* ptr, duk_size_t size) {
-  if (!ptr) return Allocate(udata, size);
-  if (size == 0) {
-    Free(udata, ptr);
-    return nullptr;
-  }
-  auto& state = *static_cast<State*>(udata);
-  void* block = static_cast<char*>(ptr) - kHeader;
-  std::size_t old_size = BlockSize(block);
-  if (size > old_size && size - old_size > state.options.memory_limit - state.used) {
-    state.over_limit = true;
-    return nullptr;
-  }
-  void* grown = std::realloc(block, kHeader + size);
-  if (!grown) return nullptr;
-  BlockSize(grown) = size;
-  state.used = state.used - old_size + size;
-  return static_cast<char*>(grown) + kHeader;
-}
 
 void Fatal(void* udata, const char* message) {
   auto& state = *static_cast<State*>(udata);
@@ -112,28 +64,6 @@ void InstallConsole(duk_context* ctx) {
   duk_pop(ctx);
 }
 
-// Runs `body` under the time limit; a failure for the time or memory limit gets a text that
-// says so instead of the interpreter's terse one.
-tmpl::Status Limited(State& state, const std::function<void()>& body) {
-  state.timed_out = false;
-  state.over_limit = false;
-  state.deadline = Clock::now() + state.options.time_limit;
-  tmpl::Status status = detail::Protected(state.ctx, body);
-  state.deadline = Clock::time_point::max();
-  if (status) return status;
-  if (state.timed_out) {
-    return detail::Fail("script stopped: it ran longer than the limit of " +
-                        std::to_string(state.options.time_limit.count()) + " ms (" +
-                        status.error().message + ")");
-  }
-  if (state.over_limit) {
-    return detail::Fail("script stopped: it used more than the memory limit of " +
-                        std::to_string(state.options.memory_limit >> 20) + " MiB (" +
-                        status.error().message + ")");
-  }
-  return status;
-}
-
 constexpr const char* kEntryKey = DUK_HIDDEN_SYMBOL("entry");
 constexpr const char* kThisCacheKey = DUK_HIDDEN_SYMBOL("thisCache");
 
@@ -147,23 +77,25 @@ State& StateOf(duk_context* ctx) {
   return *static_cast<State*>(functions.udata);
 }
 
-tmpl::Status Protected(duk_context* ctx, const std::function<void()>& body) {
-  auto run = [](duk_context*, void* udata) -> duk_ret_t {
-    (*static_cast<const std::function<void()>*>(udata))();
-    return 0;
-  };
-  duk_idx_t top = duk_get_top(ctx);
-  duk_int_t rc = duk_safe_call(ctx, run, const_cast<std::function<void()>*>(&body), 0, 1);
-  tmpl::Status status;
-  if (rc != DUK_EXEC_SUCCESS) status = Fail(ErrorText(ctx, -1));
-  duk_set_top(ctx, top);
-  return status;
-}
-
 void ThrowError(duk_context* ctx, duk_errcode_t code, const std::string& message) {
   duk_push_error_object_raw(ctx, code, nullptr, 0, "%s", message.c_str());
   (void)duk_throw(ctx);
   std::abort();  // not reached: duk_throw does not return
+}
+
+std::string ErrorPlace(duk_context* ctx, duk_idx_t index) {
+  std::string place;
+  index = duk_normalize_index(ctx, index);
+  if (!duk_is_error(ctx, index)) return place;
+  duk_get_prop_string(ctx, index, "lineNumber");
+  duk_get_prop_string(ctx, index, "fileName");
+  if (duk_is_number(ctx, -2) && duk_is_string(ctx, -1)) {
+    std::string file = duk_get_string(ctx, -1);
+    if (!file.empty() && file.front() != '[')
+      place = file + ":" + std::to_string(duk_get_int(ctx, -2));
+  }
+  duk_pop_2(ctx);
+  return place;
 }
 
 std::string ErrorText(duk_context* ctx, duk_idx_t index) {
@@ -173,18 +105,10 @@ std::string ErrorText(duk_context* ctx, duk_idx_t index) {
   const char* text = duk_safe_to_lstring(ctx, -1, &length);
   std::string result(text, length);
   duk_pop(ctx);
-  if (!duk_is_error(ctx, index)) return result;
   // Syntax errors already say "(line N)"; other errors carry the place in properties.
   if (result.find("(line ") != std::string::npos) return result;
-  duk_get_prop_string(ctx, index, "lineNumber");
-  duk_get_prop_string(ctx, index, "fileName");
-  if (duk_is_number(ctx, -2) && duk_is_string(ctx, -1)) {
-    std::string file = duk_get_string(ctx, -1);
-    if (!file.empty() && file.front() != '[') {
-      result += " (" + file + ":" + std::to_string(duk_get_int(ctx, -2)) + ")";
-    }
-  }
-  duk_pop_2(ctx);
+  std::string place = ErrorPlace(ctx, index);
+  if (!place.empty()) result += " (" + place + ")";
   return result;
 }
 
@@ -199,11 +123,12 @@ Interpreter::~Interpreter() {
 tmpl::Result<std::unique_ptr<Interpreter>> Interpreter::Create(Options options) {
   auto state = std::make_unique<State>();
   state->options = std::move(options);
-  state->ctx = duk_create_heap(Allocate, Reallocate, Free, state.get(), Fatal);
+  state->ctx =
+      duk_create_heap(detail::Allocate, detail::Reallocate, detail::Free, state.get(), Fatal);
   if (!state->ctx) return detail::Fail("could not create a JavaScript heap");
   std::unique_ptr<Interpreter> interpreter(new Interpreter(std::move(state)));
   State& s = *interpreter->state_;
-  tmpl::Status status = Limited(s, [&] {
+  tmpl::Status status = detail::Limited(s, [&] {
     duk_context* ctx = s.ctx;
     InstallConsole(ctx);
     detail::InstallConversions(ctx);
@@ -228,7 +153,7 @@ tmpl::Result<std::unique_ptr<Interpreter>> Interpreter::Create(Options options) 
 
 tmpl::Status Interpreter::Load(const std::string& path) {
   duk_context* ctx = state_->ctx;
-  return Limited(*state_, [&] {
+  return detail::Limited(*state_, [&] {
     detail::PushModule(ctx, detail::AbsolutePath(path));
     duk_push_global_stash(ctx);
     duk_dup(ctx, -2);
@@ -249,7 +174,7 @@ tmpl::Result<tmpl::Value> Interpreter::Call(std::span<const Property> this_props
                                             std::span<const tmpl::Value> args) {
   duk_context* ctx = state_->ctx;
   tmpl::Value result;
-  tmpl::Status status = Limited(*state_, [&] {
+  tmpl::Status status = detail::Limited(*state_, [&] {
     duk_push_global_stash(ctx);
     duk_get_prop_string(ctx, -1, kEntryKey);
     duk_push_object(ctx);
@@ -283,7 +208,7 @@ tmpl::Result<tmpl::Value> Interpreter::Call(std::span<const Property> this_props
 tmpl::Result<tmpl::Value> Interpreter::Eval(std::string_view source, std::string_view name) {
   duk_context* ctx = state_->ctx;
   tmpl::Value result;
-  tmpl::Status status = Limited(*state_, [&] {
+  tmpl::Status status = detail::Limited(*state_, [&] {
     duk_push_lstring(ctx, source.data(), source.size());
     duk_push_lstring(ctx, name.data(), name.size());
     duk_compile(ctx, 0);
@@ -295,11 +220,3 @@ tmpl::Result<tmpl::Value> Interpreter::Eval(std::string_view source, std::string
 }
 
 }  // namespace js
-
-bool JsExecTimedOut(void* udata) {
-  auto& state = *static_cast<js::Interpreter::State*>(udata);
-  if (!state.timed_out && std::chrono::steady_clock::now() > state.deadline) {
-    state.timed_out = true;
-  }
-  return state.timed_out;
-}

@@ -26,9 +26,26 @@
 
 namespace js {
 
+// Time that all loads and calls of the interpreters sharing it may take together, so that a
+// host calling scripts many times bounds their total as well as each call. Used by one
+// thread at a time, as the interpreters are.
+class TimeBudget {
+ public:
+  explicit TimeBudget(std::chrono::milliseconds total) : total_(total) {}
+  std::chrono::milliseconds total() const { return total_; }
+  std::chrono::nanoseconds left() const { return total_ - used_; }
+  void Spend(std::chrono::nanoseconds time) { used_ += time; }
+
+ private:
+  std::chrono::milliseconds total_;
+  std::chrono::nanoseconds used_{0};
+};
+
 struct Options {
   // Longest time one load or one call may run; a script still running then is stopped.
   std::chrono::milliseconds time_limit{10'000};
+  // Shared by the interpreters of one host run; none: only the time limit of each run.
+  std::shared_ptr<TimeBudget> budget;
   // Most memory the interpreter's heap may hold; an allocation past it fails in the script.
   std::size_t memory_limit = std::size_t{512} << 20;
   // Receives each console line (without line break); standard output when empty.

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -142,16 +143,73 @@ TEST(InterpreterTest, ErrorsNameTheirPlace) {
 
 TEST(InterpreterTest, LimitsStopScriptsAndLeaveTheInterpreterUsable) {
   Options options;
-  options.time_limit = std::chrono::milliseconds(200);
+  options.time_limit = std::chrono::milliseconds(500);
   options.memory_limit = 16 << 20;
   auto js = Make(options);
   std::string timeout =
       EvalError(*js, "for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }");
-  EXPECT_NE(timeout.find("ran longer than the limit of 200 ms"), std::string::npos) << timeout;
+  EXPECT_NE(timeout.find("ran longer than the limit of 500 ms"), std::string::npos) << timeout;
   std::string memory =
       EvalError(*js, "var a = ['x']; for (;;) a.push(a[a.length - 1] + a[a.length - 1])");
   EXPECT_NE(memory.find("memory limit of 16 MiB"), std::string::npos) << memory;
   EXPECT_EQ(Eval(*js, "a = null; [1, 2].length"), Value(2));
+}
+
+// Built-in calls run no bytecode, so the check between instructions does not reach them; the
+// limit must stop them anyway, and loads as well as calls.
+TEST(InterpreterTest, TimeLimitStopsLongBuiltinsAndLoads) {
+  TempDir dir;
+  dir.Write(
+      "hoard.js",
+      "var a = [];\n"
+      "for (;;) { try { a.push(new Array(100000).join('x') + a.length); } catch (e) { a = []; } }");
+  struct Case {
+    const char* source;
+    const char* load;  // a module file to load instead
+  } cases[] = {
+      {"Array(6000001).join('x').length", nullptr},
+      {"var n = []; for (var i = 0; i < 200000; i++) n.push((i * 7919) % 200003);"
+       " for (var k = 0; k < 4; k++) n = n.concat(n); n.sort(); n.length",
+       nullptr},
+      {"/(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!')", nullptr},
+      {nullptr, "hoard.js"},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    options.time_limit = std::chrono::milliseconds(300);
+    auto js = Make(options);
+    auto start = std::chrono::steady_clock::now();
+    std::string error =
+        c.load ? js->Load(dir.path + "/" + c.load).error().message : EvalError(*js, c.source);
+    auto took = std::chrono::steady_clock::now() - start;
+    const char* what = c.load ? c.load : c.source;
+    EXPECT_EQ(error.rfind("script stopped: it ran longer than the limit of 300 ms", 0), 0u)
+        << what << ": " << error;
+    if (!c.load) {
+      EXPECT_EQ(error.substr(error.find(" ms") + 3), " (at eval:1)") << error;
+    }
+    EXPECT_LT(took, std::chrono::seconds(3)) << what;
+    EXPECT_EQ(Eval(*js, "[1, 2].join()"), Value("1,2")) << what;
+  }
+}
+
+TEST(InterpreterTest, SharedBudgetBoundsAllRunsTogether) {
+  Options options;
+  options.time_limit = std::chrono::seconds(10);
+  options.budget = std::make_shared<TimeBudget>(std::chrono::milliseconds(400));
+  auto first = Make(options);
+  auto second = Make(options);
+  const char* busy = "var t = Date.now(); while (Date.now() - t < 250) {} 1";
+  EXPECT_EQ(Eval(*first, busy), Value(1));
+  auto start = std::chrono::steady_clock::now();
+  std::string error = EvalError(*second, busy);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_NE(error.find("script stopped: the scripts of this run took longer than their total "
+                       "limit of 400 ms (at eval:1)"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(EvalError(*first, "1"),
+            "script stopped: the scripts of this run took longer than their total limit of 400 ms");
 }
 
 TEST(InterpreterTest, TemplateValuesReachScriptsOnDemand) {

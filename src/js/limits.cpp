@@ -1,0 +1,162 @@
+#include "js/limits.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace js::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using State = Interpreter::State;
+
+// Every block carries its size in front, since Duktape's free and realloc do not say it.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+// Enough for the error that stops a script past its deadline, and for the few that catch
+// blocks and finalizers may make while it unwinds.
+constexpr std::size_t kGraceBytes = 64 << 10;
+
+// The interpreter whose run this thread executes, for the native stack check, which Duktape
+// calls without saying which heap it is in.
+thread_local State* running = nullptr;
+
+std::size_t& BlockSize(void* block) {
+  return *static_cast<std::size_t*>(block);
+}
+
+// Whether a run is going on and past its deadline (the error text taken after a stopped run
+// is not refused).
+bool PastDeadline(State& state) {
+  if (state.deadline == Clock::time_point::max()) return false;
+  if (!state.timed_out && Clock::now() > state.deadline) state.timed_out = true;
+  return state.timed_out;
+}
+
+// Whether `growth` more bytes may be allocated now; notes the limit that refuses them. The
+// clock is read for large blocks and every 64th small one: scripts make small ones by the
+// million, while the built-ins that run long without them make large ones.
+bool Grant(State& state, std::size_t growth) {
+  if (growth > state.options.memory_limit - state.used) {
+    // Noted only as the first limit met: past the deadline, the time is what stopped it.
+    if (!state.timed_out) state.over_limit = true;
+    return false;
+  }
+  if (!state.timed_out && growth < 4096 && (++state.allocations & 63) != 0) return true;
+  if (!PastDeadline(state)) return true;
+  if (growth > state.grace) return false;
+  state.grace -= growth;
+  return true;
+}
+
+std::string Milliseconds(std::chrono::milliseconds time) {
+  return std::to_string(time.count()) + " ms";
+}
+
+}  // namespace
+
+void* Allocate(void* udata, duk_size_t size) {
+  auto& state = *static_cast<State*>(udata);
+  if (!Grant(state, size)) return nullptr;
+  void* block = std::malloc(kHeader + size);
+  if (!block) return nullptr;
+  BlockSize(block) = size;
+  state.used += size;
+  return static_cast<char*>(block) + kHeader;
+}
+
+void Free(void* udata, void* ptr) {
+  if (!ptr) return;
+  auto& state = *static_cast<State*>(udata);
+  void* block = static_cast<char*>(ptr) - kHeader;
+  state.used -= BlockSize(block);
+  std::free(block);
+}
+
+void* Reallocate(void* udata, void* ptr, duk_size_t size) {
+  if (!ptr) return Allocate(udata, size);
+  if (size == 0) {
+    Free(udata, ptr);
+    return nullptr;
+  }
+  auto& state = *static_cast<State*>(udata);
+  void* block = static_cast<char*>(ptr) - kHeader;
+  std::size_t old_size = BlockSize(block);
+  if (size > old_size && !Grant(state, size - old_size)) return nullptr;
+  void* grown = std::realloc(block, kHeader + size);
+  if (!grown) return nullptr;
+  BlockSize(grown) = size;
+  state.used = state.used - old_size + size;
+  return static_cast<char*>(grown) + kHeader;
+}
+
+tmpl::Status Limited(State& state, const std::function<void()>& body) {
+  const Clock::time_point start = Clock::now();
+  std::chrono::nanoseconds time = state.options.time_limit;
+  state.deadline_from_budget = false;
+  if (state.options.budget && state.options.budget->left() < time) {
+    time = state.options.budget->left();
+    state.deadline_from_budget = true;
+  }
+  const std::string budget_text = state.options.budget
+                                      ? "the scripts of this run took longer than their total "
+                                        "limit of " +
+                                            Milliseconds(state.options.budget->total())
+                                      : std::string();
+  if (time.count() <= 0) return Fail("script stopped: " + budget_text);
+
+  state.timed_out = false;
+  state.over_limit = false;
+  state.grace = kGraceBytes;
+  state.deadline = start + time;
+  State* outer = running;
+  running = &state;
+  auto run = [](duk_context*, void* udata) -> duk_ret_t {
+    (*static_cast<const std::function<void()>*>(udata))();
+    return 0;
+  };
+  duk_context* ctx = state.ctx;
+  duk_idx_t top = duk_get_top(ctx);
+  duk_int_t rc = duk_safe_call(ctx, run, const_cast<std::function<void()>*>(&body), 0, 1);
+  // The error's text is taken with the limits lifted: it may need memory of its own.
+  running = outer;
+  state.deadline = Clock::time_point::max();
+  if (state.options.budget) state.options.budget->Spend(Clock::now() - start);
+  if (rc == DUK_EXEC_SUCCESS) {
+    duk_set_top(ctx, top);
+    return tmpl::Status();
+  }
+  std::string error;
+  if (state.over_limit) {
+    error = "script stopped: it used more than the memory limit of " +
+            std::to_string(state.options.memory_limit >> 20) + " MiB (" + ErrorText(ctx, -1) + ")";
+  } else if (state.timed_out) {
+    // What the interpreter threw to stop the script says nothing useful; where it stood does.
+    std::string place = ErrorPlace(ctx, -1);
+    error = "script stopped: " +
+            (state.deadline_from_budget
+                 ? budget_text
+                 : "it ran longer than the limit of " + Milliseconds(state.options.time_limit)) +
+            (place.empty() ? "" : " (at " + place + ")");
+  } else {
+    error = ErrorText(ctx, -1);
+  }
+  duk_set_top(ctx, top);
+  return Fail(std::move(error));
+}
+
+}  // namespace js::detail
+
+bool JsExecTimedOut(void* udata) {
+  return js::detail::PastDeadline(*static_cast<js::Interpreter::State*>(udata));
+}
+
+int JsNativeStackCheck() {
+  // The matcher of regular expressions steps down here millions of times a second: the clock
+  // is read on every 256th call only.
+  thread_local unsigned calls = 0;
+  js::Interpreter::State* state = js::detail::running;
+  if (!state) return 0;
+  if (state->timed_out) return 1;
+  return (++calls & 0xff) == 0 && js::detail::PastDeadline(*state) ? 1 : 0;
+}
