@@ -103,6 +103,8 @@ void RegisterFilters(const std::string& dir) {
     options.time_limit = kTimeLimit;
     options.memory_limit = kMemoryLimit;
     options.budget = budget;
+    // Modules come from the filters directory only: scripts get no access to other files.
+    options.module_root = dir;
     // Console lines go to standard output above the progress bars, not under a redraw.
     options.console = [](std::string_view line) { progress::Print(std::string(line) + "\n"); };
     // Regular files only: a FIFO among the modules must not stop the run.

@@ -123,6 +123,9 @@ Interpreter::~Interpreter() {
 tmpl::Result<std::unique_ptr<Interpreter>> Interpreter::Create(Options options) {
   auto state = std::make_unique<State>();
   state->options = std::move(options);
+  if (!state->options.module_root.empty()) {
+    state->options.module_root = detail::RealPath(state->options.module_root);
+  }
   state->ctx =
       duk_create_heap(detail::Allocate, detail::Reallocate, detail::Free, state.get(), Fatal);
   if (!state->ctx) return detail::Fail("could not create a JavaScript heap");

@@ -50,6 +50,9 @@ struct Options {
   std::size_t memory_limit = std::size_t{512} << 20;
   // Receives each console line (without line break); standard output when empty.
   std::function<void(std::string_view line)> console;
+  // The directory that `require` may reach: a module whose file, once symbolic links are
+  // followed, lies outside it is not found. Empty: any file.
+  std::string module_root;
   // Reads a module file whole; its error text names the file and the reason. Empty: the
   // standard library reads it. A host sets its own reader, for example one that refuses
   // FIFOs and devices instead of waiting on them.

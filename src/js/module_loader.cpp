@@ -2,6 +2,7 @@
 
 #include "js/heap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -66,11 +67,21 @@ void PushJson(duk_context* ctx, const std::string& path) {
   }
 }
 
+// Whether `path` is, with its symbolic links followed, the module root or below it.
+bool InsideRoot(duk_context* ctx, const std::string& path) {
+  const fs::path root = StateOf(ctx).options.module_root;
+  if (root.empty()) return true;
+  std::error_code error;
+  fs::path real = fs::canonical(path, error);
+  if (error) return false;
+  return std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
+}
+
 // The file that `require` of a directory loads: package.json "main", else ./index.js.
 std::string DirectoryEntry(duk_context* ctx, const std::string& dir) {
   std::string main = "./index.js";
   std::string package = dir + "/package.json";
-  if (fs::is_regular_file(package)) {
+  if (fs::is_regular_file(package) && InsideRoot(ctx, package)) {
     PushJson(ctx, package);
     if (duk_is_object(ctx, -1)) {
       duk_get_prop_string(ctx, -1, "main");
@@ -93,7 +104,7 @@ std::string DirectoryEntry(duk_context* ctx, const std::string& dir) {
   return entry;
 }
 
-// The absolute path of the file that `id` names from `dir`.
+// The absolute path of the file that `id` names from `dir`, inside the module root.
 std::string Resolve(duk_context* ctx, const std::string& dir, const std::string& id) {
   if (id.empty()) Throw(ctx, kRequirePrefix, "Empty module name");
   std::string base = id.front() == '.'   ? dir + "/" + id
@@ -108,9 +119,11 @@ std::string Resolve(duk_context* ctx, const std::string& dir, const std::string&
   for (const std::string& candidate : candidates) {
     std::error_code error;
     fs::file_status status = fs::status(candidate, error);
-    if (error || !fs::exists(status)) continue;
-    if (fs::is_directory(status)) return DirectoryEntry(ctx, AbsolutePath(candidate));
-    return AbsolutePath(candidate);
+    if (error || !fs::exists(status) || !InsideRoot(ctx, candidate)) continue;
+    std::string path = fs::is_directory(status) ? DirectoryEntry(ctx, AbsolutePath(candidate))
+                                                : AbsolutePath(candidate);
+    if (InsideRoot(ctx, path)) return path;
+    break;
   }
   Throw(ctx, kRequirePrefix, "Module not found: " + id);
 }
@@ -199,6 +212,12 @@ std::string AbsolutePath(const std::string& path) {
   std::string result = absolute.lexically_normal().string();
   if (result.size() > 1 && result.back() == '/') result.pop_back();
   return result;
+}
+
+std::string RealPath(const std::string& path) {
+  std::error_code error;
+  fs::path real = fs::canonical(path, error);
+  return error ? AbsolutePath(path) : real.string();
 }
 
 void PushModule(duk_context* ctx, const std::string& absolute_path) {

@@ -14,7 +14,9 @@
 // as node_modules/<id> in that directory only. Candidates: the path if it ends in ".js" or
 // ".json", else path.js, path.json, path. A directory is entered through package.json
 // "main" (a name without a leading "." gets "./") or ./index.js. No candidate: "Module not
-// found: <id>". A ".json" file gives its parsed value. Loader failures are thrown as
+// found: <id>"; so is a module outside the interpreter's module root (its real path, symbolic
+// links followed, checked for the file and for a directory before its package.json is read).
+// A ".json" file gives its parsed value. Loader failures are thrown as
 // Errors with the prefix "require: ".
 //
 // Called inside protected calls only: failures are thrown as script errors.
@@ -31,6 +33,10 @@ void InstallModules(duk_context* ctx);
 
 // `path` made absolute against the working directory and cleaned lexically.
 std::string AbsolutePath(const std::string& path);
+
+// `path` with every symbolic link followed, made absolute; `path` made absolute when it
+// cannot be resolved.
+std::string RealPath(const std::string& path);
 
 // Pushes the module value of the file at `absolute_path`, loading it unless cached.
 void PushModule(duk_context* ctx, const std::string& absolute_path);
