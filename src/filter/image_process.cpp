@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <curl/curl.h>
@@ -81,6 +82,14 @@ std::string UrlPathBase(const std::string& url) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty() || path == "/") return ".";
   return path.substr(path.rfind('/') + 1);
+}
+
+// The request that claimed an output path first in this run, by path: a later request for
+// the same path is skipped, so the file holds the first request in page order whatever the
+// workers' timing. Main thread only, as the filter is.
+std::unordered_map<std::string, std::string>& Claims() {
+  static auto* claims = new std::unordered_map<std::string, std::string>();
+  return *claims;
 }
 
 bool IsFile(const std::string& path) {
@@ -204,7 +213,12 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {
     }
   }
 
-  if (IsFile(output)) {
+  std::string request = source + " as " + prefix + (c.Anchor.empty() ? "" : " a=" + c.Anchor);
+  auto [claim, first] = Claims().try_emplace(output, request);
+  if (!first && claim->second != request) {
+    logger::N("skipped processing image from %s to %s, the run already makes it from %s", source,
+              output, claim->second);
+  } else if (!first || IsFile(output)) {
     logger::N("skipped processing image from %s to %s, file already exists", source, output);
   } else {
     ImageJob job{source, remote, output, std::move(c)};

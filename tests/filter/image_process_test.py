@@ -179,6 +179,31 @@ class LocalImages(unittest.TestCase):
         self.assertEqual(sum("skipped processing image" in l for l in lines), len(names))
         self.assertEqual(before, {n: os.path.getmtime(s.out(n)) for n in names.values()})
 
+    def test_first_request_for_an_output_name_wins(self):
+        s = self.site
+        s.write("content/photo.jpg", encoded(picture(1600, 1200), "JPEG", quality=90))
+        s.write("content/a/photo.jpg", encoded(picture(1600, 1200), "JPEG", quality=90))
+        s.page("", "\n".join([
+            '{{ "photo.jpg"|image_process:"w=40,f=/one.png" }}',
+            '{{ "photo.jpg"|image_process:"w=80,f=/one.png" }}',
+            '{{ "photo.jpg"|image_process:"w=40,f=/one.png" }}',
+        ]))
+        s.page("a", '{{ "photo.jpg"|image_process:"w=40,f=/one.png" }}', "a.html")
+        status, lines = s.run()
+        self.assertEqual(status, 0, lines)
+        self.assertEqual(info(s.out("one.png"))[:2], ("PNG", (40, 30)))
+        made = [l for l in lines if l.startswith("NOTI processing image")]
+        self.assertEqual(made, ["NOTI processing image from site/content/photo.jpg to out/one.png"])
+        first = "site/content/photo.jpg as resize_40x0_q000"
+        self.assertEqual([l for l in lines if "skipped" in l], [
+            "NOTI skipped processing image from site/content/photo.jpg to out/one.png, "
+            f"the run already makes it from {first}",
+            "NOTI skipped processing image from site/content/photo.jpg to out/one.png, "
+            "file already exists",
+            "NOTI skipped processing image from site/content/a/photo.jpg to out/one.png, "
+            f"the run already makes it from {first}",
+        ])
+
     def test_target_dir_and_deep_pages(self):
         s = self.site
         s.write("content/a/b/pic.png", encoded(picture(80, 60), "PNG"))
