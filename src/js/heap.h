@@ -23,7 +23,7 @@ struct Interpreter::State {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   bool deadline_from_budget = false;  // the budget left was shorter than the time limit
   bool timed_out = false;
-  // Bytes still granted after the deadline, so that the error that stops the script can be
+  // Bytes still granted past the deadline, so that the error that stops the script can be
   // made; beyond them every allocation fails.
   std::size_t grace = 0;
   unsigned allocations = 0;  // counts small allocations between looks at the clock

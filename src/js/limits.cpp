@@ -13,8 +13,10 @@ using State = Interpreter::State;
 // Every block carries its size in front, since Duktape's free and realloc do not say it.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
-// Enough for the error that stops a script past its deadline, and for the few that catch
-// blocks and finalizers may make while it unwinds.
+// Enough for the error that stops a script past its deadline. The checks between
+// instructions and on calls grant it when they throw; the allocator grants nothing, so a
+// built-in that goes on allocating past the deadline fails (its error is then the
+// interpreter's preallocated one, which has no place).
 constexpr std::size_t kGraceBytes = 64 << 10;
 
 // The interpreter whose run this thread executes, for the native stack check, which Duktape
@@ -44,8 +46,19 @@ bool Grant(State& state, std::size_t growth) {
   }
   if (!state.timed_out && growth < 4096 && (++state.allocations & 63) != 0) return true;
   if (!PastDeadline(state)) return true;
-  if (growth > state.grace) return false;
+  if (growth > state.grace) {
+    state.grace = 0;
+    return false;
+  }
   state.grace -= growth;
+  return true;
+}
+
+// Answers whether the run is past its deadline for a check that throws when it is, and then
+// grants the memory that the error it throws needs.
+bool StopsHere(State& state) {
+  if (!PastDeadline(state)) return false;
+  state.grace = kGraceBytes;
   return true;
 }
 
@@ -107,7 +120,7 @@ tmpl::Status Limited(State& state, const std::function<void()>& body) {
 
   state.timed_out = false;
   state.over_limit = false;
-  state.grace = kGraceBytes;
+  state.grace = 0;
   state.deadline = start + time;
   State* outer = running;
   running = &state;
@@ -148,7 +161,7 @@ tmpl::Status Limited(State& state, const std::function<void()>& body) {
 }  // namespace js::detail
 
 bool JsExecTimedOut(void* udata) {
-  return js::detail::PastDeadline(*static_cast<js::Interpreter::State*>(udata));
+  return js::detail::StopsHere(*static_cast<js::Interpreter::State*>(udata));
 }
 
 int JsNativeStackCheck() {
@@ -157,6 +170,6 @@ int JsNativeStackCheck() {
   thread_local unsigned calls = 0;
   js::Interpreter::State* state = js::detail::running;
   if (!state) return 0;
-  if (state->timed_out) return 1;
-  return (++calls & 0xff) == 0 && js::detail::PastDeadline(*state) ? 1 : 0;
+  if (!state->timed_out && (++calls & 0xff) != 0) return 0;
+  return js::detail::StopsHere(*state) ? 1 : 0;
 }

@@ -185,9 +185,6 @@ TEST(InterpreterTest, TimeLimitStopsLongBuiltinsAndLoads) {
     const char* what = c.load ? c.load : c.source;
     EXPECT_EQ(error.rfind("script stopped: it ran longer than the limit of 300 ms", 0), 0u)
         << what << ": " << error;
-    if (!c.load) {
-      EXPECT_EQ(error.substr(error.find(" ms") + 3), " (at eval:1)") << error;
-    }
     EXPECT_LT(took, std::chrono::seconds(5)) << what;
     EXPECT_EQ(Eval(*js, "[1, 2].join()"), Value("1,2")) << what;
   }
