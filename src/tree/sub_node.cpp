@@ -1,11 +1,15 @@
 // addSubNode: a generated page below a node (collection entries, fnRender).
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
 #include "config/merge.h"
+#include "helper/path_clean.h"
 #include "helper/string.h"
 #include "progress/progress.h"
 #include "tree/fill_config.h"
+#include "tree/hidden.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::tree {
@@ -31,6 +35,15 @@ helper::Status TreeNode::addSubNode(const std::string& tplFilename, const std::s
   if (tplFilename.find('\0') != std::string::npos) {
     return helper::Fail(who + ": the template name '" + Shown(tplFilename) +
                         "' holds a NUL character");
+  }
+  // A content directory of that name next to the page: the page would read its config.yml
+  // and write into its output directory.
+  const std::string name = helper::CleanPath(subDir);
+  const std::string input = InputPath + "/" + name;
+  struct stat st;
+  if (name.find('/') == std::string::npos && !IsHiddenName(name) &&
+      ::lstat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return helper::Fail(who + " has the name of the content directory '" + input + "'");
   }
   progress::IncrTotal("content dir");
   progress::DescribeCurrent("content dir", "subdir " + InputPath + "/" + subDir);

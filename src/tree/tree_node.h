@@ -51,8 +51,9 @@ struct TreeNode {
   // slug of `subDir` below this node. With `dataMapKey` the page's Data is the inherited Data
   // with `ctx` under that key; without one, the entries of `ctx` when it is a map, else none.
   // `origin` names the caller in errors ("collection 'news' in 'content'"). Refused, adding
-  // nothing: a name or template holding a NUL character, a name whose slug is empty (the
-  // page would take this node's own directory), an output directory another directory has.
+  // nothing: a name or template holding a NUL character, the name of a content directory
+  // next to the page, a name whose slug is empty (the page would take this node's own
+  // directory), an output directory another directory has.
   [[nodiscard]] helper::Status addSubNode(const std::string& tplFilename, const std::string& subDir,
                                           const std::string& navname, const helper::Value& ctx,
                                           const std::string& dataMapKey, const std::string& body,

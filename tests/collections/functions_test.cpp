@@ -104,7 +104,9 @@ TEST(TemplateFunctions, RenderRefusesSharedDirectories) {
       {"!!!", "'!!!' of " + origin + " gives an empty output directory name"},
       {"Once", "'Once' of " + origin + " writes into '" + top +
                    "/out/once', the output directory of 'once' of " + origin},
-      {"real", "'real' of " + origin + " writes into '" + top +
+      {"real/",
+       "'real/' of " + origin + " has the name of the content directory '" + top + "/real'"},
+      {"REAL", "'REAL' of " + origin + " writes into '" + top +
                    "/out/real', the output directory of content directory '" + top + "/real'"},
       {std::string("x\0y", 3), "'x\\0y' of " + origin + ": the name holds a NUL character"},
   };

@@ -143,7 +143,10 @@ TEST_F(SubNodeTest, RefusedNames) {
       {"a", "t.html",
        "'a' of collection 'c' writes into 'out/a', the output directory of 'A' of collection 'c'"},
       {"guide", "t.html",
-       "'guide' of collection 'c' writes into 'out/guide', the output directory of content "
+       "'guide' of collection 'c' has the name of the content directory '" + node_.InputPath +
+           "/guide'"},
+      {"Guide", "t.html",
+       "'Guide' of collection 'c' writes into 'out/guide', the output directory of content "
        "directory '" +
            node_.InputPath + "/guide'"},
       {std::string("README.md\0", 10), "t.html",
