@@ -46,12 +46,18 @@ void Claim(tree::TreeNode& node, const std::string& file, const std::string& who
   if (!claimed) logger::Exit("%s", claimed.error().message);
 }
 
+// The redirect of a directory with This.GoTo; at the root, where the web server
+// configuration is written at the end of the run, only the claim of its file.
 void Redirect(tree::TreeNode& node) {
-  if (node.root == &node) return;
+  const bool apache = config::Config.Webserver.Type == "apache";
+  if (node.root == &node) {
+    if (apache) Claim(node, node.OutputPath + "/.htaccess", "the web server configuration");
+    return;
+  }
   const auto& go_to = node.Config.This.GoTo;
   if (!go_to || go_to->empty()) return;
   std::string target = go_to->starts_with("/") ? node.BackToRootPath() + *go_to : *go_to;
-  if (config::Config.Webserver.Type == "apache") {
+  if (apache) {
     Claim(node, node.OutputPath + "/.htaccess", "the redirect of '" + node.InputPath + "'");
   }
   output::htaccessRedirect(node.OutputPath, helper::CleanPath(target),
