@@ -56,6 +56,22 @@ helper::Status ProbeExchange(const std::string& staging) {
   return status;
 }
 
+// From before anything beside the output is made, so that a stop during the start-up
+// still removes it: the serve loop reads the signal once it runs.
+void CatchStopSignals() {
+  logger::Eexit(pipe2(signal_pipe, O_CLOEXEC) == 0
+                    ? std::nullopt
+                    : std::optional<std::string>(helper::ErrnoText(errno)),
+                "could not set up the signal handling");
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a page closed mid-answer is an error value, not the end
+}
+
 // The one line a -port 0 user needs, whatever the log level: logged when NOTICE is shown,
 // else written plain.
 void AnnounceServing(const std::string& line) {
@@ -69,6 +85,7 @@ void AnnounceServing(const std::string& line) {
 }  // namespace
 
 std::unique_ptr<Session> Session::Open(const Options& options) {
+  CatchStopSignals();
   std::unique_ptr<Session> session(new Session());
   session->options_ = options;
   session->out_dir_ = RealPath(options.out_dir);
@@ -114,18 +131,6 @@ std::unique_ptr<Session> Session::Open(const Options& options) {
 Session::~Session() = default;
 
 int Session::Run() {
-  logger::Eexit(pipe2(signal_pipe, O_CLOEXEC) == 0
-                    ? std::nullopt
-                    : std::optional<std::string>(helper::ErrnoText(errno)),
-                "could not set up the signal handling");
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a page closed mid-answer is an error value, not the end
-
   Rebuilder rebuilder(
       {options_.program, options_.first_build_args, options_.build_args, out_dir_, staging_dir_},
       *hub_);
