@@ -89,6 +89,9 @@ void Rebuilder::Loop(const std::function<void(bool)>& built) {
   if (Stopping()) return;
   built(ok);
   for (;;) {
+    // The staging directory holds the previous site after a swap, a half-built one after a
+    // failure: either way it is made anew for the next build, while nothing happens.
+    if (auto again = Prepare(); !again) logger::E("%s", again.error().message);
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return requested_ || stopping_; });
@@ -116,9 +119,6 @@ bool Rebuilder::BuildOnce(const std::vector<std::string>& args, bool first) {
     hub_.PublishReload();
     logger::N("rebuilt in %d ms", elapsed());
   }
-  // The staging directory holds the previous site after a swap, a half-built one after a
-  // failure: either way it is made anew for the next build.
-  if (auto again = Prepare(); !again) logger::E("%s", again.error().message);
   return ok;
 }
 

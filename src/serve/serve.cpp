@@ -96,6 +96,18 @@ std::unique_ptr<Session> Session::Open(const Options& options) {
   if (auto overlap = FindOverlap(session->out_dir_, options.watch_trees, options.watch_files)) {
     logger::Exit("%s", *overlap);
   }
+  session->hub_ = std::make_unique<EventHub>(kMaxPages);
+  session->http_ = std::make_unique<HttpServer>(session->out_dir_, *session->hub_);
+  auto bound = session->http_->Bind(options.host, options.port);
+  if (!bound) {
+    const std::string& why = bound.error().message;
+    if (why == kAddressInUse) {
+      logger::Exit("could not listen on %s port %d (%s); try -port 0", options.host, options.port,
+                   why);
+    }
+    logger::Eexit(why, "could not listen on %s port %d", options.host, options.port);
+  }
+  session->port_ = bound.value();
   // Before anything beside the output is touched: the staging directory may be another
   // server's.
   auto lock = OutputLock::Take(LockFileFor(session->out_dir_));
@@ -109,22 +121,13 @@ std::unique_ptr<Session> Session::Open(const Options& options) {
   }
   session->lock_.emplace(std::move(lock).value());
   session->staging_dir_ = StagingDirFor(session->out_dir_);
-  logger::Eexit(RemoveTree(session->staging_dir_), "could not remove '%s'", session->staging_dir_);
-  logger::Eexit(ProbeExchange(session->staging_dir_),
-                "-serve needs to build beside the output directory '%s' and swap", options.out_dir);
+  helper::Status removed = RemoveTree(session->staging_dir_);
+  helper::Status probed = removed ? ProbeExchange(session->staging_dir_) : helper::Status();
+  if (!removed || !probed) session->lock_.reset();  // the process ends without destructors
+  logger::Eexit(removed, "could not remove '%s'", session->staging_dir_);
+  logger::Eexit(probed, "-serve needs to build beside the output directory '%s' and swap",
+                options.out_dir);
 
-  session->hub_ = std::make_unique<EventHub>(kMaxPages);
-  session->http_ = std::make_unique<HttpServer>(session->out_dir_, *session->hub_);
-  auto bound = session->http_->Bind(options.host, options.port);
-  if (!bound) {
-    const std::string& why = bound.error().message;
-    if (why == kAddressInUse) {
-      logger::Exit("could not listen on %s port %d (%s); try -port 0", options.host, options.port,
-                   why);
-    }
-    logger::Eexit(why, "could not listen on %s port %d", options.host, options.port);
-  }
-  session->port_ = bound.value();
   return session;
 }
 

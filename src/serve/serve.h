@@ -35,9 +35,9 @@ class HttpServer;
 
 class Session {
  public:
-  // Checks that the output directory and what is watched do not overlap, takes the lock
-  // that keeps other servers off the output directory, makes sure the staging directory
-  // can be swapped with it, and binds the port.
+  // Checks that the output directory and what is watched do not overlap, binds the port,
+  // takes the lock that keeps other servers off the output directory, and makes sure the
+  // staging directory can be swapped with it.
   static std::unique_ptr<Session> Open(const Options& options);
   ~Session();
 

@@ -343,6 +343,7 @@ class RefusalTest(unittest.TestCase):
                 self.assertNotIn("done", run.stderr)
                 self.assertFalse(os.path.exists(f"{tmp}/out/index.html"))
                 self.assertEqual(read(f"{tmp}/site/content/README.md"), b"Text.\n")
+                self.assertEqual([n for n in os.listdir(tmp) if "quorvel" in n], [])
                 self.assertEqual(sorted(os.listdir(f"{tmp}/site")),
                                  ["config.yml", "content", "templates"])
 
