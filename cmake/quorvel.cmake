@@ -28,6 +28,8 @@ endfunction()
 
 function(qv_test_executable name folder)
   add_executable(${name} ${ARGN})
+  # Every unit test binary is build/<folder>_test, wherever its CMakeLists.txt is.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_libraries(${name} PRIVATE qv_${folder} GTest::gtest_main)
   if(TARGET qv_test_support)
     target_link_libraries(${name} PRIVATE qv_test_support)

@@ -40,16 +40,17 @@ TEST(JobQueueTest, MoreJobsThanWorkersEachRunOnceAndHandOverWaitsForAFreeWorker)
         released.wait();
         ++runs[i];
       })});
-    std::atomic<bool> returned{false};
+    // The third list is counted before it is offered: once the total shows it, its
+    // Enqueue is under way, and it may return only after one of the blocked jobs has run.
+    bool busy_at_return = false;
     std::thread third([&] {
       queue.Enqueue({MakeJob([&runs] { ++runs[2]; })});
-      returned = true;
+      busy_at_return = runs[0] + runs[1] == 0;
     });
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(returned) << "Enqueue returned while every worker was busy";
+    while (progress::OverallTotal() - total_before < 3) std::this_thread::yield();
     release.set_value();
     third.join();
-    EXPECT_TRUE(returned);
+    EXPECT_FALSE(busy_at_return) << "Enqueue returned while every worker was busy";
     for (int i = 3; i < kJobs; ++i) queue.Enqueue({MakeJob([&runs, i] { ++runs[i]; })});
     queue.Close();
     queue.Join();

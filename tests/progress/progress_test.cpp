@@ -114,8 +114,9 @@ TEST(ProgressTest, BarsFollowTheCountsInTheOrderCategoriesAppear) {
   tracker.Stop();
 }
 
-// The redraw thread shows the bars as they change; Stop pauses 200 ms, draws the final
-// state and leaves it; counting afterwards draws nothing.
+// The redraw thread shows the bars as they change; Stop draws the final state, also what
+// changed just before it, and leaves it on the screen: what is written afterwards goes below
+// the bars without erasing them.
 TEST(ProgressTest, RedrawThreadDrawsUntilStop) {
   Pipe pipe;
   Tracker tracker;
@@ -129,9 +130,7 @@ TEST(ProgressTest, RedrawThreadDrawsUntilStop) {
   tracker.IncrDone("image process");
   tracker.IncrTotal("compress");
   tracker.IncrDone("compress");
-  auto before = steady_clock::now();
   tracker.Stop();
-  EXPECT_GE(steady_clock::now() - before, milliseconds(200));
   const std::string final_block =
       BarLine("image process", 1, 1, "", 120) + "\n" + BarLine("compress", 1, 1, "", 120) + "\n";
   std::string drawn = pipe.Read();
@@ -141,9 +140,9 @@ TEST(ProgressTest, RedrawThreadDrawsUntilStop) {
   EXPECT_EQ(drawn.substr(erase_start, kUp.size()), kUp);
 
   tracker.IncrTotal("compress");
-  std::this_thread::sleep_for(milliseconds(30));
-  EXPECT_EQ(pipe.Read(), drawn);
+  tracker.Print("after the bars\n");
   tracker.Stop();  // a second Stop returns at once
+  EXPECT_EQ(pipe.Read(), drawn + "after the bars\n");
 }
 
 // A log line written while the bars are up first erases them, so that no later redraw
