@@ -4,7 +4,7 @@ BUILD ?= build
 # The interpreter of the Python checks and tests (with Django and Pillow: Debian's own).
 QV_PYTHON ?= /usr/bin/python3
 
-.PHONY: all deps deps-test configure build build-all test run asan tsan fuzz bench clean format format-check
+.PHONY: all deps deps-test configure build build-all test run asan tsan fuzz bench clean format format-check layering-check
 
 all: build
 
@@ -33,6 +33,7 @@ build-all: configure
 test:
 	$(MAKE) deps-test
 	$(MAKE) format-check
+	$(MAKE) layering-check
 	$(MAKE) build-all
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j$(JOBS)
 
@@ -75,6 +76,11 @@ format:
 
 format-check:
 	@$(FORMAT_LIST); echo "$$files" | xargs clang-format --dry-run --Werror
+
+# Includes between the folders of src/ only downward and only to declared folders (the
+# compiler cannot tell: every library sees all of src/); `make test` checks it.
+layering-check:
+	$(QV_PYTHON) scripts/check_layering.py .
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz example/html
