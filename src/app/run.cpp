@@ -1,17 +1,30 @@
 #include "app/run.h"
 
-#include "app/phases.h"
+#include "jobm/jobm.h"
+#include "output/assets.h"
+#include "output/htaccess.h"
+#include "render/globals.h"
+#include "render/process_content.h"
+#include "tree/tree_node.h"
 
 namespace quorvel::app {
+namespace {
+
+// The content tree of the run; lives until the process ends (never destroyed while jobs
+// may still run).
+tree::TreeNode* content_root = nullptr;
+
+}  // namespace
 
 void Run(const std::string& in_dir, const std::string& out_dir,
          const config::PathConfig& default_path_config) {
-  SetTemplateDir(in_dir + "/templates");
-  BuildContentTree(in_dir + "/content", out_dir, default_path_config);
-  ProcessContent();
-  ProcessAssets();
-  WriteWebserverConfig();
-  WaitForJobs();
+  render::SetTemplateDir(in_dir + "/templates");
+  content_root = new tree::TreeNode();
+  content_root->ReadContentDir(in_dir + "/content", out_dir, "", default_path_config);
+  render::ProcessContent(*content_root);
+  output::ProcessAssets();
+  output::WriteWebserverConfig(*content_root);
+  jobm::Wait();
 }
 
 }  // namespace quorvel::app

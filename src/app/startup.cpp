@@ -10,11 +10,13 @@
 #include "app/build_info.h"
 #include "app/flags.h"
 #include "app/init_site.h"
-#include "app/phases.h"
 #include "app/run.h"
 #include "app/serve_site.h"
+#include "collections/collections.h"
 #include "config/global_config.h"
 #include "config/path_config.h"
+#include "filter/filters.h"
+#include "filter/script_filters.h"
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
@@ -51,8 +53,8 @@ void CheckOutputDir(const std::string& out_dir) {
 int Main(int argc, char** argv) {
   // Every log line carries the overall counters, from the first one on.
   progress::updateLoggerPrefix();
-  RegisterProgramFilters();
-  InstallCollections();
+  filter::RegisterBuiltins();
+  collections::Install();
   std::string program = argc > 0 ? argv[0] : "quorvel";
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParseResult parsed = ParseFlags(program, args);
@@ -108,7 +110,9 @@ int Main(int argc, char** argv) {
   // file in its place is reported by the filter loader.
   std::string filters_dir = in_dir + "/templates/filters";
   struct stat info {};
-  if (stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT) RegisterFilters(filters_dir);
+  if (stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT) {
+    filter::RegisterFilters(filters_dir);
+  }
 
   Run(in_dir, out_dir, default_path_config);
   logger::N("done");

@@ -28,8 +28,4 @@ void Wait() {
   progress::Stop();
 }
 
-int NumCPU() {
-  return Pool().Workers();
-}
-
 }  // namespace quorvel::jobm

@@ -34,7 +34,4 @@ void Enqueue(std::vector<Job> jobs);
 // progress display (which draws the final bars).
 void Wait();
 
-// Number of worker threads of the pool: the processors in the process's CPU affinity mask.
-int NumCPU();
-
 }  // namespace quorvel::jobm

@@ -32,8 +32,6 @@ class JobQueue {
   // Returns when every worker has ended, that is every list handed over has run.
   void Join();
 
-  int Workers() const { return static_cast<int>(workers_.size()); }
-
  private:
   struct List {
     std::vector<Job> jobs;

@@ -3,13 +3,12 @@
 // sub-directories are read on worker threads while the walk goes on (config_prefetch.h).
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "helper/list_dir.h"
+#include "jobm/cpu_count.h"
 #include "logger/logger.h"
 #include "progress/progress.h"
 #include "tree/config_prefetch.h"
@@ -108,7 +107,7 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
 
 void TreeNode::ReadContentDir(const std::string& inBase, const std::string& outBase,
                               const std::string& dir, const config::PathConfig& conf) {
-  ConfigPrefetch prefetch(std::max(1u, std::thread::hardware_concurrency()));
+  ConfigPrefetch prefetch(static_cast<unsigned>(jobm::CountAllowedCpus()));
   Walk walk{prefetch};
   struct stat st;
   if (::stat(outBase.c_str(), &st) == 0) {

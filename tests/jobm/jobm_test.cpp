@@ -138,7 +138,6 @@ TEST(JobCpuCountTest, FollowsTheAffinityMask) {
   });
   pinned.join();
   EXPECT_EQ(count, 1);
-  EXPECT_GE(NumCPU(), 1);
 }
 
 // The process's own pool: jobs handed over run before Wait returns, also when Wait is the
