@@ -29,21 +29,56 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The request of the settings; ends the run for an unknown process, and for an unknown
-// anchor where one is used (fill).
-imaging::Request MakeRequest(const config::ImagingConfig& c) {
+// The output formats by name: a remote source's decoder format name, or a local output
+// path's extension without its dot (lower-cased).
+struct FormatName {
+  std::string_view name;
+  imaging::Format format;
+};
+constexpr FormatName kFormats[] = {{"jpeg", imaging::Format::kJPEG},
+                                   {"jpg", imaging::Format::kJPEG},
+                                   {"png", imaging::Format::kPNG},
+                                   {"gif", imaging::Format::kGIF},
+                                   {"webp", imaging::Format::kWebP}};
+
+std::optional<imaging::Format> FormatNamed(std::string_view name) {
+  for (const FormatName& entry : kFormats) {
+    if (entry.name == name) return entry.format;
+  }
+  return std::nullopt;
+}
+
+// The extension of the last element of `path`, lower-cased and without its dot.
+std::string Extension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return Lower(path.substr(dot + 1));
+}
+
+// The request of the settings, or nothing for an unknown process, or for an unknown anchor
+// where one is used (fill).
+std::optional<imaging::Request> ParseRequest(const config::ImagingConfig& c) {
+  auto process = imaging::ParseProcess(c.Process);
+  if (!process) return std::nullopt;
   imaging::Request r;
+  r.process = *process;
   r.width = Side(c.Width);
   r.height = Side(c.Height);
-  auto process = imaging::ParseProcess(c.Process);
-  if (!process) logger::Exit("filter:image_resize, invalid p parameter '%s'", c.Process);
-  r.process = *process;
   if (r.process == imaging::Process::kFill) {
     auto anchor = imaging::ParseAnchor(c.Anchor);
-    if (!anchor) logger::Exit("filter:image_resize, unknown anchor a=%s definition", c.Anchor);
+    if (!anchor) return std::nullopt;
     r.anchor = *anchor;
   }
   return r;
+}
+
+// Ends the run for the setting that ParseRequest refused.
+[[noreturn]] void ExitInvalidRequest(const config::ImagingConfig& c) {
+  if (!imaging::ParseProcess(c.Process)) {
+    logger::Exit("filter:image_resize, invalid p parameter '%s'", c.Process);
+  }
+  logger::Exit("filter:image_resize, unknown anchor a=%s definition", c.Anchor);
 }
 
 // Writes the encoded image through a temporary name, so that a run ended meanwhile never
@@ -73,20 +108,10 @@ helper::Result<imaging::Image> Apply(const imaging::Image& src, int full_width, 
   return imaging::Apply(src, plan, full_width, full_height);
 }
 
-}  // namespace
-
-void RunImageJob(ImageJob job) {
-  logger::N("processing image from %s to %s", job.Source, job.Output);
-  config::ImagingConfig& c = job.Imaging;
-  const auto valid_request = [&]() -> std::optional<imaging::Request> {
-    if (!imaging::ParseProcess(c.Process)) return std::nullopt;
-    imaging::Request r{*imaging::ParseProcess(c.Process),
-                       imaging::ParseAnchor(c.Anchor).value_or(imaging::Anchor::kCenter),
-                       Side(c.Width), Side(c.Height)};
-    return r;
-  }();
-
-  helper::Result<imaging::Image> result = imaging::Image();
+// Loads the source and carries out the request on it; ends the run when the source cannot
+// be opened, then when the request is invalid (checked before, reported in this order).
+helper::Result<imaging::Image> LoadAndTransform(ImageJob& job,
+                                                const std::optional<imaging::Request>& request) {
   if (job.Remote) {
     auto fetched = webrequest::GetImage(job.Source);
     if (!fetched) {
@@ -94,88 +119,74 @@ void RunImageJob(ImageJob job) {
                     job.Source);
     }
     const webrequest::wrImageEntry& entry = *fetched.value();
-    c.Format = entry.format;
-    result = Apply(entry.img, entry.img.width(), entry.img.height(), MakeRequest(c));
-  } else {
-    auto read = helper::ReadFile(job.Source);
-    if (!read) {
-      logger::Eexit(read.error().message, "filter:image_resize, could not open image '%s'",
-                    job.Source);
-    }
-    std::string data = std::move(read).value();
-    // A valid request is carried out while the image is decoded (shrink-on-load, rows
-    // filtered as they arrive); otherwise the image is decoded whole.
-    std::optional<imaging::StreamedTransform> streamed;
-    imaging::DecodeOptions options;
-    if (valid_request) {
-      streamed.emplace(*valid_request);
-      options = streamed->Options();
-    }
-    auto decoded = imaging::Decode(data, options);
-    if (!decoded) {
-      logger::Eexit(decoded.error().message, "filter:image_resize, could not open image '%s'",
-                    job.Source);
-    }
-    data = std::string();
-    const imaging::Decoded& d = decoded.value();
-    const imaging::Request request = MakeRequest(c);
-    if (streamed && streamed->streamed()) {
-      result = streamed->Finish();
-    } else {
-      result = Apply(d.image, d.full_width, d.full_height, request);
-    }
+    job.Imaging.Format = entry.format;
+    if (!request) ExitInvalidRequest(job.Imaging);
+    return Apply(entry.img, entry.img.width(), entry.img.height(), *request);
   }
+  auto read = helper::ReadFile(job.Source);
+  if (!read) {
+    logger::Eexit(read.error().message, "filter:image_resize, could not open image '%s'",
+                  job.Source);
+  }
+  std::string data = std::move(read).value();
+  // A valid request is carried out while the image is decoded (shrink-on-load, rows filtered
+  // as they arrive); otherwise the image is decoded whole.
+  std::optional<imaging::StreamedTransform> streamed;
+  imaging::DecodeOptions options;
+  if (request) {
+    streamed.emplace(*request);
+    options = streamed->Options();
+  }
+  auto decoded = imaging::Decode(data, options);
+  if (!decoded) {
+    logger::Eexit(decoded.error().message, "filter:image_resize, could not open image '%s'",
+                  job.Source);
+  }
+  data = std::string();
+  if (!request) ExitInvalidRequest(job.Imaging);
+  if (streamed->streamed()) return streamed->Finish();
+  const imaging::Decoded& d = decoded.value();
+  return Apply(d.image, d.full_width, d.full_height, *request);
+}
+
+}  // namespace
+
+void RunImageJob(ImageJob job) {
+  logger::N("processing image from %s to %s", job.Source, job.Output);
+  const config::ImagingConfig& c = job.Imaging;
+  const std::optional<imaging::Request> request = ParseRequest(c);
+  helper::Result<imaging::Image> result = LoadAndTransform(job, request);
+
+  // A remote image keeps the source's own format, whatever the output name says; a local
+  // one gets the format of the output's extension.
+  const std::optional<imaging::Format> format =
+      FormatNamed(job.Remote ? c.Format : Extension(job.Output));
+  if (!format && job.Remote) {
+    logger::Exit("filter:image_resize, unknown format '%s' for '%s'", c.Format, job.Source);
+  }
+  if (!format) {
+    logger::Exit("filter:image_resize, invalid filename extension for image: %s", job.Output);
+  }
+  const int default_quality = job.Remote ? 75 : 95;
+  const int quality = c.Quality <= 0 ? default_quality : int(std::min<int64_t>(c.Quality, 100));
+  auto bytes = result ? imaging::Encode(result.value(), *format, quality)
+                      : helper::Result<std::string>(result.error());
 
   if (job.Remote) {
-    // Encoded in the source's own format, whatever the output name says.
-    imaging::Format format;
-    if (c.Format == "jpeg" || c.Format == "jpg") {
-      format = imaging::Format::kJPEG;
-    } else if (c.Format == "png") {
-      format = imaging::Format::kPNG;
-    } else if (c.Format == "gif") {
-      format = imaging::Format::kGIF;
-    } else if (c.Format == "webp") {
-      format = imaging::Format::kWebP;
-    } else {
-      logger::Exit("filter:image_resize, unknown format '%s' for '%s'", c.Format, job.Source);
-    }
-    auto bytes = result
-                     ? imaging::Encode(result.value(), format,
-                                       c.Quality < 1 ? 75 : int(std::min<int64_t>(c.Quality, 100)))
-                     : helper::Result<std::string>(result.error());
     if (!bytes) {
       logger::Eexit(bytes.error().message, "filter:image_resize, could not encode image file '%s'",
                     job.Output);
     }
-    if (auto err = WriteImage(job.Output, bytes.value())) {
-      logger::Eexit(*err, "filter:image_resize, could not create image file '%s'", job.Output);
-    }
+    logger::Eexit(WriteImage(job.Output, bytes.value()),
+                  "filter:image_resize, could not create image file '%s'", job.Output);
   } else {
-    const size_t dot = job.Output.rfind('.');
-    const size_t slash = job.Output.rfind('/');
-    const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                                ? ""
-                                : Lower(job.Output.substr(dot));
-    imaging::Format format;
-    if (ext == ".jpg" || ext == ".jpeg") {
-      format = imaging::Format::kJPEG;
-    } else if (ext == ".png") {
-      format = imaging::Format::kPNG;
-    } else if (ext == ".gif") {
-      format = imaging::Format::kGIF;
-    } else if (ext == ".webp") {
-      format = imaging::Format::kWebP;
-    } else {
-      logger::Exit("filter:image_resize, invalid filename extension for image: %s", job.Output);
+    // A local image that cannot be saved is reported, and the run goes on without it.
+    const std::optional<std::string> failure =
+        bytes ? WriteImage(job.Output, bytes.value()) : bytes.error().message;
+    if (failure) {
+      logger::Eerr(failure, "filter:image_resize, could save image '%s'", job.Output);
+      return;
     }
-    auto bytes = result
-                     ? imaging::Encode(result.value(), format,
-                                       c.Quality <= 0 ? 95 : int(std::min<int64_t>(c.Quality, 100)))
-                     : helper::Result<std::string>(result.error());
-    // A failure here is logged and the run goes on.
-    logger::Eerr(bytes ? WriteImage(job.Output, bytes.value()) : bytes.error().message,
-                 "filter:image_resize, could save image '%s'", job.Output);
   }
   logger::N("finished image: %s", job.Output);
 }

@@ -233,6 +233,7 @@ class LocalImages(unittest.TestCase):
         self.assertIn("ERRO filter:image_resize, could save image 'out/empty.png' "
                       "(Error: png: image has no pixels)", lines)
         self.assertFalse(os.path.exists(s.out("empty.png")))
+        self.assertFalse([line for line in lines if "finished image" in line], lines)
 
     def test_failures_that_end_the_run(self):
         cases = [
