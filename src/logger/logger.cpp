@@ -78,11 +78,11 @@ std::string GetPrefix() {
 }
 
 void DText(std::string_view text) {
-  if (Enabled(Level::kDebug)) detail::Write(Level::kDebug, text);
+  if (Enabled(Level::kDebug)) detail::Write(Level::kDebug, MaskCredentials(text));
 }
 
 void Abort(std::string_view error) {
-  if (Enabled(Level::kCritical)) WriteLine(Level::kCritical, error);
+  if (Enabled(Level::kCritical)) WriteLine(Level::kCritical, LoggableValue(error));
   EndProcess(2);
 }
 

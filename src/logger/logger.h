@@ -6,18 +6,23 @@
 // at once: the line is written, the standard streams are flushed, then _exit.
 //
 // Formats are printf-style (%s, %d, ...) and expanded with fmt::sprintf; only the format is
-// expanded, so percent signs inside arguments are written unchanged.
+// expanded, so percent signs inside arguments are written unchanged. Every text argument
+// goes through LoggableValue (sanitize.h): passwords in URLs are masked and control
+// characters escaped, so that no value can split a line or forge a record; line breaks
+// belong to formats and to the ready-made dumps of DText.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <fmt/printf.h>
 
 #include "helper/result.h"
 #include "logger/level.h"
+#include "logger/sanitize.h"
 
 namespace quorvel::logger {
 
@@ -40,9 +45,12 @@ void SetLineWriter(std::function<void(std::string_view line)> writer);
 void WriteToFd(int fd, std::string_view text);
 
 // Writes a ready-made text at DEBUG after the prefix; percent signs are not placeholders.
+// Its line breaks stay (dumps span lines and escape the control characters of the texts
+// they show); passwords in URLs are masked.
 void DText(std::string_view text);
 
-// The logger's own abort: the error text alone (no prefix) at CRITICAL, then status 2.
+// The logger's own abort: the error text alone (no prefix, made safe like an argument) at
+// CRITICAL, then status 2.
 [[noreturn]] void Abort(std::string_view error);
 
 // Flushes the standard streams and ends the process without running static destructors,
@@ -56,10 +64,20 @@ void Write(Level level, std::string_view message);
 // Writes like Write when the level passes the threshold, then ends the process.
 [[noreturn]] void WriteAndEnd(Level level, std::string_view message, int status);
 
+// A text argument made safe to log; any other argument as it is.
+template <class T>
+decltype(auto) Loggable(const T& arg) {
+  if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    return LoggableValue(arg);
+  } else {
+    return (arg);
+  }
+}
+
 template <class... A>
 std::string Expand(std::string_view format, const A&... args) {
   try {
-    return fmt::sprintf(format, args...);
+    return fmt::sprintf(format, Loggable(args)...);
   } catch (const fmt::format_error& e) {
     // A wrong format is a programming error; still show what was meant to be logged.
     return std::string(format) + " [bad log format: " + e.what() + "]";

@@ -64,7 +64,9 @@ void Tracker::IncrDone(std::string_view category) {
 void Tracker::DescribeCurrent(std::string_view category, std::string_view description) {
   std::lock_guard lock(mutex_);
   if (!initialized_) return;
-  if (Bar* bar = Find(category)) bar->description = description;
+  // Descriptions name remote addresses too: shown like a logged value (no password, no
+  // control character that would move the cursor on the terminal).
+  if (Bar* bar = Find(category)) bar->description = logger::LoggableValue(description);
 }
 
 int Tracker::Done() {

@@ -104,6 +104,27 @@ TEST_F(LoggerTest, ErrorSuffix) {
             fmt::sprintf("ERRO %03x could not write 'a.html' (Error: disk 100%% full)\n", n));
 }
 
+// A value can neither split a line nor show a password; formats and dumps keep their breaks.
+TEST_F(LoggerTest, ValuesAreMadeSafe) {
+  unsigned long n = NextNumber();
+  const std::string url = "http://user:s3cr3t@host/a\r\nERRO 999 forged";
+  N("requesting url via GET %s", url);
+  Eerr(std::string("bad\nthing at http://u:pw@h/"), "could not get url '%s'", url);
+  SetLogLevel("debug");
+  D("output from url '%s':\n%s", std::string_view(url), "{\n}");
+  DText("URL: http://u:pw@h/x\n a: 1\n");
+  EXPECT_EQ(
+      Captured(),
+      fmt::sprintf("NOTI %03x requesting url via GET http://user:***@host/a\\r\\nERRO 999 "
+                   "forged\n"
+                   "ERRO %03x could not get url 'http://user:***@host/a\\r\\nERRO 999 forged' "
+                   "(Error: bad\\nthing at http://u:***@h/)\n"
+                   "DEBU %03x output from url 'http://user:***@host/a\\r\\nERRO 999 forged':\n"
+                   "{\\n}\n"
+                   "DEBU %03x URL: http://u:***@h/x\n a: 1\n",
+                   n, n + 1, n + 2, n + 3));
+}
+
 TEST_F(LoggerTest, BadFormatStillLogs) {
   unsigned long n = NextNumber();
   N("%d", "text");
@@ -122,6 +143,7 @@ TEST(LoggerDeathTest, EndingFunctions) {
   SetPrefix("  0/  0: ");
   EXPECT_EXIT(Abort("mkdir x: permission denied"), testing::ExitedWithCode(2),
               "CRIT [0-9a-f]{3}\x1b\\[0m mkdir x: permission denied\n");
+  EXPECT_EXIT(Abort("mkdir a\nb"), testing::ExitedWithCode(2), "CRIT .* mkdir a\\\\nb\n");
   SetPrefix("");
 }
 

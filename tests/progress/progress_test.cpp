@@ -111,6 +111,9 @@ TEST(ProgressTest, BarsFollowTheCountsInTheOrderCategoriesAppear) {
   // A finished job clears its category's description while another one still runs.
   tracker.IncrDone("compress");
   EXPECT_EQ(tracker.Lines()[0], BarLine("compress", 1, 2, "", 120));
+  // A remote address is shown without its password and without control characters.
+  tracker.DescribeCurrent("compress", "http://u:pw@h/a\rb");
+  EXPECT_EQ(tracker.Lines()[0], BarLine("compress", 1, 2, "http://u:***@h/a\\rb", 120));
   tracker.Stop();
 }
 
