@@ -1,14 +1,65 @@
 #include "helper/regexp.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
 
 namespace quorvel::helper {
 
+namespace {
+
+// Deeper group nesting makes matching cost memory and time by the square of the depth
+// (5,000 levels: 400 MB and 13 s per match), so patterns are refused beyond this.
+constexpr int kMaxNesting = 1000;
+
+// The deepest nesting of groups in `pattern`; escaped characters, character classes and
+// \Q...\E quotes hold no groups.
+int NestingDepth(std::string_view p) {
+  int depth = 0;
+  int deepest = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '\\') {
+      if (i + 1 < p.size() && p[i + 1] == 'Q') {
+        const size_t end = p.find("\\E", i + 2);
+        if (end == std::string_view::npos) break;
+        i = end + 1;
+      } else {
+        ++i;
+      }
+    } else if (c == '[') {
+      // A "]" right after "[" or "[^" is a member, not the end.
+      size_t j = i + 1;
+      if (j < p.size() && p[j] == '^') ++j;
+      if (j < p.size() && p[j] == ']') ++j;
+      while (j < p.size() && p[j] != ']') j += p[j] == '\\' ? 2 : 1;
+      i = j;
+    } else if (c == '(') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
 std::unique_ptr<RE2> CompileRegexp(std::string_view pattern, std::string* error) {
+  if (NestingDepth(pattern) > kMaxNesting) {
+    if (error) {
+      *error = "error parsing regexp: expression nests too deeply (more than " +
+               std::to_string(kMaxNesting) + " levels of groups)";
+    }
+    return nullptr;
+  }
   RE2::Options options;
   options.set_log_errors(false);
+  // The library's budget for the compiled program and its matching automata, stated here
+  // because it bounds what a pattern from a site may cost: beyond it the pattern is
+  // refused as too large.
+  options.set_max_mem(8 << 20);
   auto re = std::make_unique<RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
   if (!re->ok()) {
     if (error) *error = "error parsing regexp: " + re->error();

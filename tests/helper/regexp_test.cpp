@@ -50,6 +50,30 @@ TEST(RegexpTest, CompileErrorCarriesLibraryText) {
   EXPECT_NE(err.find("missing )"), std::string::npos) << err;
 }
 
+// Deep nesting costs matching memory by the square of the depth: refused before compiling.
+// Parentheses that are escaped, in a class or quoted do not count.
+TEST(RegexpTest, NestingIsBounded) {
+  auto nested = [](int depth) { return std::string(depth, '(') + "a" + std::string(depth, ')'); };
+  std::string err;
+  EXPECT_EQ(CompileRegexp(nested(30000), &err), nullptr);
+  EXPECT_EQ(err,
+            "error parsing regexp: expression nests too deeply (more than 1000 levels of "
+            "groups)");
+  EXPECT_EQ(CompileRegexpCached(nested(1001), &err), nullptr);
+  EXPECT_NE(err.find("nests too deeply"), std::string::npos);
+  EXPECT_NE(CompileRegexp(nested(1000), &err), nullptr) << err;
+
+  const std::string flat_parens[] = {
+      "[" + std::string(2000, '(') + "]",
+      "[]" + std::string(2000, '(') + "]",
+      "\\Q" + std::string(2000, '(') + "\\E",
+  };
+  for (const auto& p : flat_parens) EXPECT_NE(CompileRegexp(p, &err), nullptr) << p.substr(0, 8);
+  std::string escaped;
+  for (int i = 0; i < 2000; ++i) escaped += "\\(";
+  EXPECT_NE(CompileRegexp(escaped, &err), nullptr) << err;
+}
+
 TEST(RegexpTest, GetRegexpParams) {
   std::string err;
   auto re = CompileRegexp(R"((?P<year>\d{4})-(?P<slug>[a-z]+)(x)?(\.md|\.txt))", &err);
