@@ -22,6 +22,7 @@
 #include "logger/logger.h"
 #include "progress/progress.h"
 #include "render/create_directory.h"
+#include "webrequest/limits.h"
 
 namespace quorvel::app {
 namespace {
@@ -101,6 +102,8 @@ int Main(int argc, char** argv) {
   // The command line decides the directories, whatever config.yml says.
   config::Config.Directories.Input = in_dir;
   config::Config.Directories.Output = out_dir;
+  webrequest::SetLimits(webrequest::LimitsFromMiB(config::Config.Remote.MaxJSONMiB,
+                                                  config::Config.Remote.MaxImageMiB));
   if (flags.serve) return ServeSite(flags, in_dir, out_dir);
 
   logger::D("reading input directory %s", in_dir);

@@ -4,6 +4,7 @@
 // afterwards, so worker threads may read it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +43,12 @@ using ExtensionMap = std::map<std::string, std::string>;  // ".html" -> "text/ht
   F(bool, GZIP)                  \
   F(ExtensionMap, Extensions)
 struct CompressConfig { QV_RECORD(CompressConfig, "CompressConfig", QV_FIELDS_COMPRESS) };
+
+// Caps on remote data in MiB; 0 or absent keeps the default (64 for JSON, 256 for images).
+#define QV_FIELDS_REMOTE(F, I)   \
+  F(std::int64_t, MaxJSONMiB)    \
+  F(std::int64_t, MaxImageMiB)
+struct RemoteConfig { QV_RECORD(RemoteConfig, "RemoteConfig", QV_FIELDS_REMOTE) };
 // clang-format on
 
 // Set from the command line; its YAML keys are the one exception to keys equal to field names.
@@ -60,6 +67,7 @@ struct GlobalConfig {
   AssetsConfig Assets;
   OtherFilesConfig OtherFiles;
   CompressConfig Compress;
+  RemoteConfig Remote;
   DirectoriesConfig Directories;
 
   template <class Visit>
@@ -68,6 +76,7 @@ struct GlobalConfig {
     visit("Assets", &GlobalConfig::Assets, true);
     visit("OtherFiles", &GlobalConfig::OtherFiles, true);
     visit("Compress", &GlobalConfig::Compress, true);
+    visit("Remote", &GlobalConfig::Remote, true);
     visit("directories", &GlobalConfig::Directories, true);
   }
 

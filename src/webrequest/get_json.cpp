@@ -6,6 +6,7 @@
 
 #include "logger/logger.h"
 #include "webrequest/json_decode.h"
+#include "webrequest/limits.h"
 #include "webrequest/request.h"
 
 namespace quorvel::webrequest {
@@ -28,7 +29,8 @@ helper::Result<helper::Value> GetJSON(const std::string& url) {
   auto& cache = JSONCache();
   if (auto it = cache.find(url); it != cache.end()) return it->second;
 
-  auto got = Get(url);
+  const std::int64_t cap = GetLimits().json_bytes;
+  auto got = Get(url, cap);
   if (!got) {
     return Failure("could not get url '%s' (Error: %s)", url, got.error().message);
   }
@@ -44,10 +46,10 @@ helper::Result<helper::Value> GetJSON(const std::string& url) {
   if (type.find("json") == std::string::npos) {
     return Failure("is not json '%s' from url '%s'", type, url);
   }
-  auto doc = DecodeDocument(r.Body);
-  if (!doc) return Failure("could not read json from '%s': invalid type", url);
-  cache.emplace(url, *doc);
-  return std::move(*doc);
+  auto doc = DecodeDocument(r.Body, DecodedJSONBudget(cap));
+  if (!doc) return Failure("could not read json from '%s': %s", url, doc.error().message);
+  cache.emplace(url, doc.value());
+  return std::move(doc).value();
 }
 
 }  // namespace quorvel::webrequest

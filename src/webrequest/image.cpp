@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "imaging/decode.h"
+#include "webrequest/limits.h"
 #include "webrequest/request.h"
 
 namespace quorvel::webrequest {
@@ -24,7 +25,7 @@ ImageCache& Cache() {
 }
 
 helper::Result<ImagePtr> Download(const std::string& url) {
-  auto response = Get(url);
+  auto response = Get(url, GetLimits().image_bytes);
   if (!response) {
     return helper::Fail("could not get url '" + url + "': " + response.error().message);
   }

@@ -17,11 +17,12 @@ struct wrImageEntry {
 using ImagePtr = std::shared_ptr<const wrImageEntry>;
 
 // The image at `url`, decoded by its first bytes (neither the status nor the content type
-// is looked at; no EXIF turning), from the cache when this exact URL text was fetched
-// before. Any thread: the cache is guarded by a lock held only for lookups and insertion;
-// a thread that asks for a URL another thread is fetching waits for that fetch instead of
-// fetching again. On failure the message is "could not get url '%s': %s" or "could read
-// body from url '%s': %s", and no entry is kept, so a later call tries again.
+// is looked at; no EXIF turning),
+// from the cache when this exact URL text was fetched before. Any thread: the cache is
+// guarded by a lock held only for lookups and insertion; a thread that asks for a URL
+// another thread is fetching waits for that fetch instead of fetching again. On failure
+// the message is "could not get url '%s': %s" (also for a body beyond the image cap) or
+// "could read body from url '%s': %s", and no entry is kept, so a later call tries again.
 helper::Result<ImagePtr> GetImage(const std::string& url);
 
 }  // namespace quorvel::webrequest

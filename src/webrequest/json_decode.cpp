@@ -2,13 +2,53 @@
 
 #include <simdjson.h>
 
+#include <utility>
+
+#include "webrequest/limits.h"
+
 namespace quorvel::webrequest {
 namespace {
 
 using helper::Value;
 namespace dom = simdjson::dom;
 
-// The parser bounds nesting (1024 levels), so this recursion is bounded too.
+// What the decoded values take besides the Value slots that hold them: a text longer than
+// the in-place buffer, a shared list or map (control block and container), a map node.
+constexpr std::int64_t kInlineText = 15;
+constexpr std::int64_t kSharedContainer = 64;
+constexpr std::int64_t kMapNode = 32 + sizeof(std::pair<const std::string, Value>);
+
+std::int64_t TextBytes(std::string_view s) {
+  return static_cast<std::int64_t>(s.size()) > kInlineText ? s.size() + 1 : 0;
+}
+
+// Takes from `budget` what the decoded form of `e` costs beyond its own slot; false once
+// the budget is spent. The parser bounds nesting (1024 levels), so the recursion is bounded.
+bool Afford(dom::element e, std::int64_t& budget) {
+  switch (e.type()) {
+    case dom::element_type::OBJECT:
+      budget -= kSharedContainer;
+      for (auto field : dom::object(e)) {
+        budget -= kMapNode + TextBytes(field.key);
+        if (budget < 0 || !Afford(field.value, budget)) return false;
+      }
+      break;
+    case dom::element_type::ARRAY:
+      budget -= kSharedContainer;
+      for (dom::element item : dom::array(e)) {
+        budget -= sizeof(Value);
+        if (budget < 0 || !Afford(item, budget)) return false;
+      }
+      break;
+    case dom::element_type::STRING:
+      budget -= TextBytes(std::string_view(e));
+      break;
+    default:
+      break;
+  }
+  return budget >= 0;
+}
+
 Value Convert(dom::element e) {
   switch (e.type()) {
     case dom::element_type::OBJECT: {
@@ -20,8 +60,10 @@ Value Convert(dom::element e) {
       return Value(std::move(map));
     }
     case dom::element_type::ARRAY: {
+      dom::array array(e);
       helper::List list;
-      for (dom::element item : dom::array(e)) list.push_back(Convert(item));
+      list.reserve(array.size());  // exact: growing by doubling wastes up to half
+      for (dom::element item : array) list.push_back(Convert(item));
       return Value(std::move(list));
     }
     case dom::element_type::INT64:
@@ -40,34 +82,39 @@ Value Convert(dom::element e) {
   return Value();
 }
 
+helper::Error InvalidType() {
+  return helper::Fail("invalid type");
+}
+
 }  // namespace
 
-std::optional<Value> DecodeDocument(std::string_view body) {
+helper::Result<Value> DecodeDocument(const std::string& body, std::int64_t max_bytes) {
   dom::parser parser;
   dom::element doc;
-  simdjson::padded_string padded(body);
-  if (parser.parse(padded).get(doc) != simdjson::SUCCESS) return std::nullopt;
-  switch (doc.type()) {
-    case dom::element_type::OBJECT:
-      return Convert(doc);
-    case dom::element_type::NULL_VALUE:
-      return Value(helper::MapString());
-    case dom::element_type::ARRAY: {
-      helper::List list;
-      for (dom::element item : dom::array(doc)) {
-        if (item.is_null()) {
-          list.push_back(Value(helper::MapString()));
-        } else if (item.is_object()) {
-          list.push_back(Convert(item));
-        } else {
-          return std::nullopt;
-        }
-      }
-      return Value(std::move(list));
+  // Parsed in place when the body has room for the reader's padding (see Get).
+  if (parser.parse(body).get(doc) != simdjson::SUCCESS) return InvalidType();
+  const bool object = doc.type() == dom::element_type::OBJECT;
+  const bool array = doc.type() == dom::element_type::ARRAY;
+  if (doc.type() == dom::element_type::NULL_VALUE) return Value(helper::MapString());
+  if (!object && !array) return InvalidType();
+  if (array) {
+    for (dom::element item : dom::array(doc)) {
+      if (!item.is_null() && !item.is_object()) return InvalidType();
     }
-    default:
-      return std::nullopt;
   }
+  std::int64_t budget = max_bytes;
+  if (!Afford(doc, budget)) {
+    return helper::Fail("document too large: its values would take more than " +
+                        SizeText(max_bytes) + " of memory");
+  }
+  if (object) return Convert(doc);
+  dom::array items(doc);
+  helper::List list;
+  list.reserve(items.size());
+  for (dom::element item : items) {
+    list.push_back(item.is_null() ? Value(helper::MapString()) : Convert(item));
+  }
+  return Value(std::move(list));
 }
 
 }  // namespace quorvel::webrequest

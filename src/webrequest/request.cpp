@@ -9,6 +9,7 @@
 
 #include "logger/logger.h"
 #include "progress/progress.h"
+#include "webrequest/limits.h"
 
 namespace quorvel::webrequest {
 namespace {
@@ -67,6 +68,9 @@ std::string_view Trim(std::string_view s) {
 
 // What the callbacks collect while one transfer runs.
 struct Transfer {
+  CURL* handle = nullptr;
+  std::int64_t max_body = 0;  // the body may not grow beyond this many bytes
+  bool over_limit = false;    // the body passed max_body: the transfer was stopped
   Response response;
   std::string reason;             // reason phrase of the latest status line
   long status = 0;                // code of the latest status line
@@ -110,8 +114,22 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.Body.append(data, size * count);
-  return size * count;
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::string& body = t->response.Body;
+  if (static_cast<std::uint64_t>(body.size()) + n > static_cast<std::uint64_t>(t->max_body)) {
+    t->over_limit = true;
+    return 0;  // stops the transfer
+  }
+  if (body.empty()) {
+    // Room for the announced body at once, plus the padding the JSON reader wants, so
+    // that neither growing nor parsing copies it.
+    curl_off_t length = -1;
+    curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0 && length <= t->max_body) body.reserve(static_cast<size_t>(length) + 64);
+  }
+  body.append(data, n);
+  return n;
 }
 
 struct HandleDeleter {
@@ -127,12 +145,14 @@ CURL* ThreadHandle() {
   return handle.get();
 }
 
-helper::Result<Response> Perform(const std::string& url) {
+helper::Result<Response> Perform(const std::string& url, std::int64_t max_body) {
   CURL* h = ThreadHandle();
   if (!h) return helper::Fail("could not create an HTTP client handle");
   // The library takes a C string: a URL with a NUL byte would be fetched cut short.
   if (url.find('\0') != std::string::npos) return helper::Fail("url contains a NUL byte");
   Transfer t;
+  t.handle = h;
+  t.max_body = max_body;
   char error_text[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
@@ -150,6 +170,8 @@ helper::Result<Response> Perform(const std::string& url) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, stall);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall);
+  // A body announced larger than the cap is refused before it is sent.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
@@ -168,6 +190,9 @@ helper::Result<Response> Perform(const std::string& url) {
     r.Status.append(reason);
   }
   if (code == CURLE_OK) return std::move(r);
+  if (t.over_limit || code == CURLE_FILESIZE_EXCEEDED) {
+    return helper::Fail("the response body is larger than the limit of " + SizeText(max_body));
+  }
   // A final response whose body broke off is a response with a body error; anything
   // before that (connecting, TLS, redirects) is a transport error.
   const bool redirecting = t.status >= 300 && t.status < 400 && t.saw_location;
@@ -193,11 +218,11 @@ void SetStallTimeout(long seconds) {
   stall_timeout.store(seconds);
 }
 
-helper::Result<Response> Get(const std::string& url) {
+helper::Result<Response> Get(const std::string& url, std::int64_t max_body) {
   logger::N("requesting url via GET %s", url);
   progress::IncrTotal("web request");
   progress::DescribeCurrent("web request", url);
-  auto result = Perform(url);
+  auto result = Perform(url, max_body);
   progress::IncrDone("web request");
   return result;
 }

@@ -6,6 +6,7 @@
 // are verified; proxies come from the usual environment variables. Failures are returned.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,8 +33,9 @@ struct Response {
 // GET `url`. Logs "requesting url via GET %s" at NOTICE and counts one "web request" on the
 // progress display, done also when the request fails. An HTTP error status is a response,
 // not an error; the error is the transport's (no connection, bad or refused URL, too many
-// redirects, certificate not trusted).
-helper::Result<Response> Get(const std::string& url);
+// redirects, certificate not trusted) or a body of more than `max_body` bytes, which stops
+// the transfer as soon as it is announced or received.
+helper::Result<Response> Get(const std::string& url, std::int64_t max_body);
 
 // A transfer that receives nothing for this many seconds is given up (default 120); a slow
 // server that keeps sending is waited for. For tests.

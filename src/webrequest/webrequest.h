@@ -7,10 +7,13 @@
 //   (collections while the tree is read, fnRequest while pages render).
 // - GetImage (image.h): a decoded image, cached under a lock; image jobs on worker threads.
 //
+// Response bodies and decoded documents are capped (limits.h, from config.yml).
+//
 // Failures are returned as values carrying the message the caller logs before it ends the
 // run (JSON) or decides what to do (images).
 #pragma once
 
 #include "webrequest/get_json.h"
 #include "webrequest/image.h"
+#include "webrequest/limits.h"
 #include "webrequest/request.h"

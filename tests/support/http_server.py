@@ -18,6 +18,9 @@ that started it).
   delay         seconds to wait before answering
   chunk_delay   seconds to wait between chunks of 4 bytes of the body (a slow body)
   truncate      bytes of the body actually sent; Content-Length announces the whole body
+  length        Content-Length to announce instead of the body's own
+  endless       text sent again and again after the body, without Content-Length, until
+                the client goes away
   hang          accept the request and send nothing until the server stops
 --dir: files under this directory are served for paths that no route names; the type
   follows the extension (.json application/json, .png image/png, ...).
@@ -119,8 +122,19 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Location", location)
         for name, value in route.get("headers", {}).items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(data)))
-        if "truncate" in route:
+        if "endless" in route:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+            self.end_headers()
+            block = route["endless"].encode() * max(1, 65536 // max(1, len(route["endless"])))
+            try:
+                self.wfile.write(data)
+                while True:
+                    self.wfile.write(block)
+            except OSError:
+                return
+        self.send_header("Content-Length", str(route.get("length", len(data))))
+        if "truncate" in route or "length" in route:
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()

@@ -13,6 +13,7 @@
 #include "imaging/encode.h"
 #include "tests/support/http_server.h"
 #include "webrequest/image.h"
+#include "webrequest/limits.h"
 
 namespace quorvel::webrequest {
 namespace {
@@ -43,7 +44,9 @@ class GetImageTest : public ::testing::Test {
     }
     put("notes.txt", "just some text");
     server = new HttpServer(R"({"/gone.png": {"status": 404, "type": "text/html",
-                                              "body": "<html>not here</html>"}})",
+                                              "body": "<html>not here</html>"},
+                                "/endless.png": {"body": "\udc89PNG\r\n\u001a\n",
+                                                 "endless": "\u0000", "type": "image/png"}})",
                             *dir);
   }
   static void TearDownTestSuite() {
@@ -86,6 +89,16 @@ TEST_F(GetImageTest, FailuresAreReturnedAndNotKept) {
   ASSERT_FALSE(t);
   EXPECT_EQ(t.error().message.rfind("could not get url '" + refused + "': ", 0), 0u)
       << t.error().message;
+}
+
+TEST_F(GetImageTest, BodyIsCapped) {
+  SetLimits({.json_bytes = kMiB, .image_bytes = 2 * kMiB});
+  const std::string url = server->Url("/endless.png");
+  auto r = GetImage(url);
+  SetLimits(Limits{});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message,
+            "could not get url '" + url + "': the response body is larger than the limit of 2 MiB");
 }
 
 TEST_F(GetImageTest, ManyThreadsAtOnce) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quorvel::webrequest {
@@ -9,8 +11,18 @@ namespace {
 
 using helper::Value;
 
+// The document without a memory bound, or nothing when it is refused.
+std::optional<Value> Decode(const std::string& body) {
+  auto r = DecodeDocument(body, INT64_MAX);
+  if (!r) {
+    EXPECT_EQ(r.error().message, "invalid type");
+    return std::nullopt;
+  }
+  return std::move(r).value();
+}
+
 TEST(DecodeDocument, ShapesOfTheDocument) {
-  auto obj = DecodeDocument(R"({"a": 1, "b": [true, null, "x"], "c": {"d": 2.5}, "a": 3})");
+  auto obj = Decode(R"({"a": 1, "b": [true, null, "x"], "c": {"d": 2.5}, "a": 3})");
   ASSERT_TRUE(obj);
   ASSERT_TRUE(obj->IsMap());
   // Every number is a double, also integral ones; a repeated name keeps the last value.
@@ -23,20 +35,20 @@ TEST(DecodeDocument, ShapesOfTheDocument) {
   EXPECT_EQ(b[2].AsString(), "x");
   EXPECT_EQ(obj->Find("c")->Find("d")->AsDouble(), 2.5);
 
-  auto list = DecodeDocument(R"([{"n": "a"}, null, {"n": 1}])");
+  auto list = Decode(R"([{"n": "a"}, null, {"n": 1}])");
   ASSERT_TRUE(list);
   ASSERT_EQ(list->AsList().size(), 3u);
   EXPECT_TRUE(list->AsList()[1].IsMap());  // a null element is an empty object
   EXPECT_TRUE(list->AsList()[1].AsMap().empty());
   EXPECT_EQ(list->AsList()[2].Find("n")->AsDouble(), 1.0);
 
-  EXPECT_TRUE(DecodeDocument("[]")->AsList().empty());
-  EXPECT_TRUE(DecodeDocument("{}")->AsMap().empty());
-  EXPECT_TRUE(DecodeDocument("null")->AsMap().empty());
+  EXPECT_TRUE(Decode("[]")->AsList().empty());
+  EXPECT_TRUE(Decode("{}")->AsMap().empty());
+  EXPECT_TRUE(Decode("null")->AsMap().empty());
 }
 
 TEST(DecodeDocument, NumbersBeyondTheIntegers) {
-  auto doc = DecodeDocument(R"({"big": 18446744073709551615, "neg": -9223372036854775808,
+  auto doc = Decode(R"({"big": 18446744073709551615, "neg": -9223372036854775808,
                                 "frac": 1e-300})");
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->Find("big")->AsDouble(), 18446744073709551615.0);
@@ -65,7 +77,7 @@ TEST(DecodeDocument, RefusesWhatIsNoObjectOrArrayOfObjects) {
       deep_object,
   };
   for (const auto& body : cases) {
-    EXPECT_FALSE(DecodeDocument(body)) << body.substr(0, 60);
+    EXPECT_FALSE(Decode(body)) << body.substr(0, 60);
   }
 }
 

@@ -1,12 +1,14 @@
 // Get and GetJSON against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "logger/logger.h"
 #include "progress/progress.h"
 #include "tests/support/http_server.h"
+#include "webrequest/json_decode.h"
 #include "webrequest/webrequest.h"
 
 namespace quorvel::webrequest {
@@ -32,7 +34,10 @@ const char* kRoutes = R"({
   "/slow": {"body": "{\"slow\": true}", "chunk_delay": 0.05},
   "/silent": {"body": "{}", "delay": 4},
   "/once": {"body": "{\"once\": 1}"},
-  "/fails": {"status": 500, "body": "{}"}
+  "/fails": {"status": 500, "body": "{}"},
+  "/endless": {"body": "[", "endless": "  "},
+  "/announces": {"body": "{}", "length": 3000000000},
+  "/exact": {"body": "{\"a\": \"0123456789\"}"}
 })";
 
 class WebRequest : public ::testing::Test {
@@ -50,7 +55,7 @@ HttpServer* WebRequest::server = nullptr;
 TEST_F(WebRequest, GetLogsCountsAndFollowsRedirects) {
   const int done = progress::OverallDone(), total = progress::OverallTotal();
   ::testing::internal::CaptureStderr();
-  auto r = Get(Url("/moved"));
+  auto r = Get(Url("/moved"), kMiB);
   std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r.value().StatusCode, 200);
@@ -62,10 +67,10 @@ TEST_F(WebRequest, GetLogsCountsAndFollowsRedirects) {
   EXPECT_EQ(progress::OverallDone(), done + 1);
 
   // An error status is a response; a failed request is counted as done too.
-  auto missing = Get(Url("/missing"));
+  auto missing = Get(Url("/missing"), kMiB);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing.value().Status, "404 Not Found");
-  EXPECT_FALSE(Get("http://127.0.0.1:1/nothing-listens"));
+  EXPECT_FALSE(Get("http://127.0.0.1:1/nothing-listens", kMiB));
   EXPECT_EQ(progress::OverallDone(), done + 3);
   EXPECT_EQ(progress::OverallTotal(), total + 3);
 }
@@ -74,10 +79,10 @@ TEST_F(WebRequest, GetRefusesWhatIsNotHttp) {
   for (const std::string& url : {Url("/loop"), Url("/to-file"), std::string("file:///etc/passwd"),
                                  std::string("ftp://127.0.0.1/x"), std::string("not a url"),
                                  Url("/obj") + std::string(1, '\0') + "x"}) {
-    auto r = Get(url);
+    auto r = Get(url, kMiB);
     EXPECT_FALSE(r) << url;
   }
-  EXPECT_NE(Get(Url("/loop")).error().message.find("redirect"), std::string::npos);
+  EXPECT_NE(Get(Url("/loop"), kMiB).error().message.find("redirect"), std::string::npos);
   EXPECT_EQ(server->Count("/loop"), 2 * 11);  // the first request and 10 redirects, twice
 }
 
@@ -125,6 +130,55 @@ TEST_F(WebRequest, GetJSONFailureMessages) {
   EXPECT_TRUE(GetJSON(truncated).error().message.starts_with("could not read body from url '" +
                                                              truncated + "' (Error: "))
       << GetJSON(truncated).error().message;
+}
+
+// A body beyond the cap stops the transfer, whether it streams without end or its length
+// is announced; a body of exactly the cap is fine.
+TEST_F(WebRequest, BodiesAreCapped) {
+  const std::string exact_body = "{\"a\": \"0123456789\"}";
+  EXPECT_TRUE(Get(Url("/exact"), exact_body.size()));
+  auto over = Get(Url("/exact"), exact_body.size() - 1);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message, "the response body is larger than the limit of 18 bytes");
+
+  SetLimits({.json_bytes = kMiB, .image_bytes = kMiB});
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* path : {"/endless", "/announces"}) {
+    auto r = GetJSON(Url(path));
+    ASSERT_FALSE(r) << path;
+    EXPECT_EQ(r.error().message, "could not get url '" + Url(path) +
+                                     "' (Error: the response body is larger than the limit of "
+                                     "1 MiB)");
+  }
+  SetLimits(Limits{});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(WebRequest, DecodedSizeIsBounded) {
+  // 300,000 numbers in 600 kB: within a 1 MiB body, but 12 MB once decoded.
+  std::string body = "{\"n\": [0";
+  for (int i = 1; i < 300000; ++i) body += ",0";
+  body += "]}";
+  auto fits = DecodeDocument(body, 13 * kMiB);
+  ASSERT_TRUE(fits) << fits.error().message;
+  EXPECT_EQ(fits.value().Find("n")->AsList().size(), 300000u);
+  auto too_large = DecodeDocument(body, 8 * kMiB);
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error().message,
+            "document too large: its values would take more than 8 MiB of memory");
+
+  std::string quoted = body;
+  for (size_t at = quoted.find('"'); at != std::string::npos; at = quoted.find('"', at + 2)) {
+    quoted.insert(at, "\\");
+  }
+  HttpServer big(R"({"/big.json": {"body": ")" + quoted + R"("}})");
+  SetLimits({.json_bytes = kMiB, .image_bytes = kMiB});
+  auto r = GetJSON(big.Url("/big.json"));
+  SetLimits(Limits{});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "could not read json from '" + big.Url("/big.json") +
+                                   "': document too large: its values would take more than "
+                                   "8 MiB of memory");
 }
 
 TEST_F(WebRequest, GetJSONLogsTheBodyBeforeJudgingTheStatus) {
