@@ -9,9 +9,9 @@
 
 namespace imaging {
 
+// Every decoded JPEG is turned upright according to its EXIF orientation tag (values 2 to
+// 8), local and remote sources alike.
 struct DecodeOptions {
-  // Turns a JPEG upright according to its EXIF orientation tag (values 2 to 8).
-  bool orient = true;
   // Shrink-on-load: asked with the upright size of the full image, answers the largest
   // divisor (1, 2, 4 or 8) by which the decoder may reduce it. Only JPEG decoding reduces.
   std::function<int(int width, int height)> max_shrink;

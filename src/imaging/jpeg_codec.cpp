@@ -94,7 +94,7 @@ bool StartDecode(DecodeState* s, std::string_view data, const DecodeOptions& opt
   jpeg_mem_src(&s->cinfo, reinterpret_cast<const unsigned char*>(data.data()), data.size());
   jpeg_save_markers(&s->cinfo, kExifMarker, 0xFFFF);
   jpeg_read_header(&s->cinfo, TRUE);
-  s->orientation = options.orient ? FindOrientation(&s->cinfo) : 1;
+  s->orientation = FindOrientation(&s->cinfo);
   const bool turned = s->orientation >= 5 && s->orientation <= 8;
   const int w = int(s->cinfo.image_width);
   const int h = int(s->cinfo.image_height);

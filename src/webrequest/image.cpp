@@ -33,8 +33,8 @@ helper::Result<ImagePtr> Download(const std::string& url) {
   if (!r.BodyError.empty()) {
     return helper::Fail("could read body from url '" + url + "': " + r.BodyError);
   }
-  auto decoded = imaging::Decode(
-      r.Body, {.orient = false, .max_shrink = {}, .rows = {}, .max_pixels = imaging::kMaxPixels});
+  // Decoded whole and upright, as local images are, and kept for every size made of it.
+  auto decoded = imaging::Decode(r.Body);
   if (!decoded) {
     return helper::Fail("could read body from url '" + url + "': " + decoded.error().message);
   }

@@ -17,7 +17,7 @@ struct wrImageEntry {
 using ImagePtr = std::shared_ptr<const wrImageEntry>;
 
 // The image at `url`, decoded by its first bytes (neither the status nor the content type
-// is looked at; no EXIF turning),
+// is looked at; a JPEG is turned upright by its EXIF orientation, as local images are),
 // from the cache when this exact URL text was fetched before. Any thread: the cache is
 // guarded by a lock held only for lookups and insertion; a thread that asks for a URL
 // another thread is fetching waits for that fetch instead of fetching again. On failure

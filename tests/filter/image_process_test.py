@@ -320,7 +320,7 @@ class RemoteImages(unittest.TestCase):
         with open(os.path.join(cls.files, "photo.jpg"), "wb") as f:
             f.write(encoded(picture(120, 90), "PNG"))        # PNG data, .jpg name
         with open(os.path.join(cls.files, "real.jpg"), "wb") as f:
-            f.write(jpeg_with_orientation(picture(60, 30), 6))  # not turned when remote
+            f.write(jpeg_with_orientation(picture(60, 30), 6))  # turned upright: 30x60
         with open(os.path.join(cls.files, "scan.bmp"), "wb") as f:
             f.write(encoded(picture(20, 20), "BMP"))
         with open(os.path.join(cls.files, "notes.png"), "w") as f:
@@ -360,7 +360,7 @@ class RemoteImages(unittest.TestCase):
             self.assertNotEqual(want[2], want[3])
             self.assertEqual(info(s.out(want[0])), ("PNG", (60, 45), None))
             # Quality 75 when q is 0 for remote JPEGs.
-            self.assertEqual(info(s.out(want[1])), ("JPEG", (30, 15), 8))
+            self.assertEqual(info(s.out(want[1])), ("JPEG", (30, 60), 8))
             fill = s.read_out("second/index.html")
             self.assertEqual(info(s.out("second/" + fill))[:2], ("PNG", (30, 30)))
             self.assertEqual(self.server.count("/photo.jpg"), 1)

@@ -86,11 +86,6 @@ TEST(Decode, ExifOrientationsTurnTheImageUpright) {
       EXPECT_TRUE(near(At(img, c.second_x * 16 + 8, c.second_y * 16 + 8), colours[0][1]));
     }
   }
-  // Remote images are not turned.
-  auto plain = Decode(JpegWithOrientation(stored, 6, false),
-                      {.orient = false, .max_shrink = {}, .rows = {}});
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(plain.value().image.width(), 48);
 }
 
 TEST(Decode, ShrinkOnLoadReducesJpegByThePermittedDivisor) {
