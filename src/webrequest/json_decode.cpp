@@ -49,6 +49,16 @@ bool Afford(dom::element e, std::int64_t& budget) {
   return budget >= 0;
 }
 
+// The number of elements; the reader's own count stops at 0xFFFFFF, beyond it they are
+// counted.
+size_t ElementCount(dom::array array) {
+  size_t n = array.size();
+  if (n < 0xFFFFFF) return n;
+  n = 0;
+  for ([[maybe_unused]] dom::element item : array) ++n;
+  return n;
+}
+
 Value Convert(dom::element e) {
   switch (e.type()) {
     case dom::element_type::OBJECT: {
@@ -62,7 +72,7 @@ Value Convert(dom::element e) {
     case dom::element_type::ARRAY: {
       dom::array array(e);
       helper::List list;
-      list.reserve(array.size());  // exact: growing by doubling wastes up to half
+      list.reserve(ElementCount(array));  // exact: growing by doubling wastes up to half
       for (dom::element item : array) list.push_back(Convert(item));
       return Value(std::move(list));
     }
@@ -110,7 +120,7 @@ helper::Result<Value> DecodeDocument(const std::string& body, std::int64_t max_b
   if (object) return Convert(doc);
   dom::array items(doc);
   helper::List list;
-  list.reserve(items.size());
+  list.reserve(ElementCount(items));
   for (dom::element item : items) {
     list.push_back(item.is_null() ? Value(helper::MapString()) : Convert(item));
   }
