@@ -1,5 +1,6 @@
 #include "highlight/highlight.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "highlight/html_writer.h"
@@ -47,11 +48,23 @@ bool IsValidUtf8(std::string_view text) {
 
 }  // namespace
 
+size_t LongestLine(std::string_view code) {
+  size_t longest = 0;
+  while (!code.empty()) {
+    size_t end = std::min(code.find('\n'), code.size());
+    longest = std::max(longest, end);
+    code.remove_prefix(std::min(end + 1, code.size()));
+  }
+  return longest;
+}
+
 std::optional<std::string> CodeToHtml(std::string_view code, std::string_view language,
                                       std::string_view style) {
   if (!IsValidUtf8(code)) return std::nullopt;
   try {
-    HtmlWriter writer(DefinitionFor(language, code), ThemeForStyle(style));
+    const bool plain = LongestLine(code) > kMaxHighlightedLine;
+    HtmlWriter writer(plain ? KSyntaxHighlighting::Definition() : DefinitionFor(language, code),
+                      ThemeForStyle(style));
     std::string html;
     html.reserve(code.size() * 3 + 128);
     writer.Write(code, html);

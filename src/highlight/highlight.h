@@ -6,6 +6,7 @@
 // life of the process. On failure the result is empty and the caller writes a plain block.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,16 @@ namespace highlight {
 // `style` names a theme: "swapoff" (ours), "monokai" and the other built-in themes in lower case
 // with dashes for blanks ("github-dark"); an unknown name selects "swapoff".
 //
+// A line longer than kMaxHighlightedLine bytes (minified code) makes the whole block plain
+// text in the style's frame: the highlighter's work per line grows with the square of its length.
+//
 // Returns nullopt when the code cannot be highlighted faithfully (it is not valid UTF-8, or the
 // highlighter fails).
+constexpr size_t kMaxHighlightedLine = 10 * 1024;
+
+// The length in bytes of the longest line of `code`.
+size_t LongestLine(std::string_view code);
+
 std::optional<std::string> CodeToHtml(std::string_view code, std::string_view language,
                                       std::string_view style);
 

@@ -60,9 +60,35 @@ Index& SharedIndex() {
 
 // Names people write in fences that are neither a definition name nor a file extension.
 std::string_view Alias(std::string_view name) {
-  if (name == "shell" || name == "console" || name == "shell-session") return "bash";
+  if (name == "shell" || name == "shellscript" || name == "console" || name == "shell-session" ||
+      name == "sh" || name == "zsh") {
+    return "bash";
+  }
   if (name == "golang") return "go";
+  if (name == "yml") return "yaml";
   return name;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// `language` as a definition name, an alias or a file extension ("jsx", "tsx").
+ksh::Definition DefinitionNamed(std::string_view language) {
+  const auto& definitions = SharedIndex().definitions;
+  std::string name = Lower(language);
+  if (auto found = definitions.find(Alias(name)); found != definitions.end()) return found->second;
+  ksh::Repository& repository = SharedRepository();
+  ksh::Definition by_extension =
+      repository.definitionForFileName(QStringLiteral("code.") + ToQString(language));
+  if (by_extension.isValid()) return by_extension;
+  return repository.definitionForFileName(QStringLiteral("code.") + ToQString(name));
 }
 
 }  // namespace
@@ -86,25 +112,17 @@ ksh::Theme ThemeForStyle(std::string_view style) {
 }
 
 ksh::Definition DefinitionFor(std::string_view language, std::string_view code) {
-  while (!language.empty() && std::isspace(static_cast<unsigned char>(language.front()))) {
-    language.remove_prefix(1);
-  }
-  while (!language.empty() && std::isspace(static_cast<unsigned char>(language.back()))) {
-    language.remove_suffix(1);
-  }
+  language = Trim(language);
   if (language.empty()) {
     std::string_view guessed = GuessLanguage(code);
     return guessed.empty() ? ksh::Definition()
                            : SharedRepository().definitionForName(ToQString(guessed));
   }
-  const auto& definitions = SharedIndex().definitions;
-  std::string name = Lower(language);
-  if (auto found = definitions.find(Alias(name)); found != definitions.end()) return found->second;
-  ksh::Repository& repository = SharedRepository();
-  ksh::Definition by_extension =
-      repository.definitionForFileName(QStringLiteral("code.") + ToQString(language));
-  if (by_extension.isValid()) return by_extension;
-  return repository.definitionForFileName(QStringLiteral("code.") + ToQString(name));
+  ksh::Definition whole = DefinitionNamed(language);
+  if (whole.isValid()) return whole;
+  // "js filename=a.js", "ts twoslash": the first word is the language.
+  size_t blank = language.find_first_of(" \t");
+  return blank == std::string_view::npos ? whole : DefinitionNamed(language.substr(0, blank));
 }
 
 }  // namespace highlight

@@ -17,8 +17,9 @@ KSyntaxHighlighting::Repository& SharedRepository();
 // dashes for blanks ("monokai", "github-dark"); any other name selects swapoff.
 KSyntaxHighlighting::Theme ThemeForStyle(std::string_view style);
 
-// The definition for a code block: `language` as a definition name (case-insensitive), then as
-// a file extension; an empty `language` is guessed from `code`. Invalid when none fits.
+// The definition for a code block: the whole `language` as a definition name (case-insensitive),
+// a common alias ("sh", "yml") or a file extension, then its first word the same way; an empty
+// `language` is guessed from `code`. Invalid when none fits.
 KSyntaxHighlighting::Definition DefinitionFor(std::string_view language, std::string_view code);
 
 }  // namespace highlight

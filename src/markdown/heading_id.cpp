@@ -22,7 +22,8 @@ bool SplitId(std::string_view text, std::string_view* title, std::string_view* i
   text = TrimRight(text);
   if (text.empty() || text.back() != '}') return false;
   size_t open = text.rfind("{#");
-  if (open == std::string_view::npos) return false;
+  // A blank stands before the braces, or they start the text: "${#arr}" is no id.
+  if (open == std::string_view::npos || (open > 0 && !IsSpace(text[open - 1]))) return false;
   *id = text.substr(open + 2, text.size() - open - 3);
   if (id->empty()) return false;
   for (char c : *id) {
@@ -39,6 +40,8 @@ void ApplyHeadingId(cmark_node* heading) {
   std::string_view title;
   std::string_view id;
   if (!SplitId(Literal(last), &title, &id)) return;
+  // "{#id}" right after an inline ("*b*{#id}") is text, like "b{#id}".
+  if (Literal(last).substr(0, 2) == "{#" && cmark_node_previous(last) != nullptr) return;
 
   std::string level = std::to_string(cmark_node_get_heading_level(heading));
   std::string open = "<h" + level + " id=\"";

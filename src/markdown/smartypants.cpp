@@ -158,8 +158,12 @@ class Rewriter {
     return false;
   }
 
+  // (c) (r) (tm), but not as a call or an index after a name ("fix(c):", "sizeof(tm)"), and
+  // not as the third of an enumeration "(a), (b) or (c)".
   bool Symbol() {
+    if (IsWordChar(CharBefore(pos_))) return false;
     if (EqualsNoCase(text_, pos_, "(c)")) {
+      if (FollowsEnumeration()) return false;
       Emit("&copy;", 3);
     } else if (EqualsNoCase(text_, pos_, "(r)")) {
       Emit("&reg;", 3);
@@ -171,18 +175,25 @@ class Rewriter {
     return true;
   }
 
-  // 3/8 -> <sup>3</sup>&frasl;<sub>8</sub>, between word boundaries. A "/" next to it means a
-  // date or a path (1/2/2024), which stays as written.
+  // "(b)" stands earlier in the same text.
+  bool FollowsEnumeration() const {
+    std::string_view earlier = text_.substr(0, pos_);
+    return earlier.find("(b)") != std::string_view::npos ||
+           earlier.find("(B)") != std::string_view::npos;
+  }
+
+  // 3/8 -> <sup>3</sup>&frasl;<sub>8</sub>, digits/digits standing alone. A digit, ".", "-" or
+  // "/" next to it means a version, a date or a path (v0.11/0.12, 2019-09/2020-12, 1/2/2024),
+  // which stays as written.
   bool Fraction() {
-    char32_t previous = CharBefore(pos_);
-    if (IsWordChar(previous) || previous == '/') return false;
+    auto joins = [](char32_t c) { return IsWordChar(c) || c == '/' || c == '.' || c == '-'; };
+    if (joins(CharBefore(pos_))) return false;
     size_t slash = pos_;
     while (slash < text_.size() && IsDigit(static_cast<unsigned char>(text_[slash]))) ++slash;
     if (slash >= text_.size() || text_[slash] != '/') return false;
     size_t end = slash + 1;
     while (end < text_.size() && IsDigit(static_cast<unsigned char>(text_[end]))) ++end;
-    char32_t next = CharAt(end);
-    if (end == slash + 1 || IsWordChar(next) || next == '/') return false;
+    if (end == slash + 1 || joins(CharAt(end))) return false;
     std::string html = "<sup>";
     html.append(text_, pos_, slash - pos_);
     html += "</sup>&frasl;<sub>";

@@ -49,14 +49,18 @@ utf8proc_int32_t CodePointBefore(std::string_view text, size_t pos) {
   return CodePointAt(text.substr(0, pos), start);
 }
 
-std::string DropCarriageReturns(std::string_view source) {
+// CommonMark's line endings are LF, CR LF and a lone CR: all become LF.
+std::string NormalizeLineEndings(std::string_view source) {
   std::string text;
   text.reserve(source.size());
   for (size_t pos = 0; pos < source.size();) {
     size_t cr = source.find('\r', pos);
     if (cr == std::string_view::npos) cr = source.size();
     text.append(source.substr(pos, cr - pos));
+    if (cr == source.size()) break;
+    text += '\n';
     pos = cr + 1;
+    if (pos < source.size() && source[pos] == '\n') ++pos;
   }
   return text;
 }
@@ -86,7 +90,7 @@ std::string PickMarker(std::string_view text) {
 }  // namespace
 
 PreparedSource PrepareSource(std::string_view source) {
-  PreparedSource prepared{DropCarriageReturns(source), ""};
+  PreparedSource prepared{NormalizeLineEndings(source), ""};
   std::string& text = prepared.text;
   std::vector<std::pair<size_t, size_t>> runs;  // [begin, end) of intra-word runs of "*"
   for (size_t pos = text.find('*'); pos != std::string::npos; pos = text.find('*', pos)) {

@@ -1,4 +1,4 @@
-// Prepares Markdown source for cmark-gfm: drops carriage returns and hides intra-word "*".
+// Prepares Markdown source for cmark-gfm: makes every line ending LF and hides intra-word "*".
 //
 // cmark already refuses intra-word emphasis for "_" but not for "*". A run of "*" with a letter
 // or digit (anything but blank or punctuation) on both sides is exactly where "_" could neither
@@ -14,7 +14,7 @@
 namespace quorvel::markdown {
 
 struct PreparedSource {
-  std::string text;    // the source without carriage returns, intra-word "*" as `marker`
+  std::string text;    // the source with LF line endings, intra-word "*" as `marker`
   std::string marker;  // a character the source does not contain; empty when nothing was hidden
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -109,12 +110,46 @@ TEST(CodeToHtml, LanguageByNameExtensionOrAlias) {
       {"golang", "func main() {}\n"},
       {"shell", "echo \"$HOME\"\n"},
       {" c++ ", "int x = 0;\n"},
+      {"shellscript", "echo \"$HOME\"\n"},
+      {"zsh", "echo \"$HOME\"\n"},
+      {"console", "echo \"$HOME\"\n"},
+      {"yml", "key: 'value'\n"},
+      {"jsx", "const x = <div>{'a'}</div>;\n"},
+      {"tsx", "const x: number = 1;\n"},
   };
   for (const Case& c : cases) {
     std::string html = Highlight(c.code, c.language, "monokai");
     EXPECT_NE(html.find("<span style="), std::string::npos) << c.language << ": " << html;
     EXPECT_EQ(VisibleText(html), c.code);
   }
+}
+
+// An info string of several words names its language by the whole string, else by its first word.
+TEST(CodeToHtml, LanguageOfALongerInfoString) {
+  constexpr std::string_view kJs = "const x = 'a';\n";
+  const std::string js = Highlight(kJs, "js", "monokai");
+  EXPECT_EQ(Highlight(kJs, "js filename=\"a.js\"", "monokai"), js);
+  EXPECT_EQ(Highlight(kJs, "ts twoslash", "monokai"), Highlight(kJs, "ts", "monokai"));
+  EXPECT_EQ(Highlight(kJs, "nosuch js", "monokai").find("<span style="), std::string::npos);
+}
+
+// Minified code on one line is written plain, at once: the highlighter takes time that grows
+// with the square of a line's length (980 KB took over 30 seconds).
+TEST(CodeToHtml, LongLinesArePlain) {
+  std::string at_limit;
+  while (at_limit.size() + 10 <= kMaxHighlightedLine) at_limit += "var a=\"1\";";
+  EXPECT_NE(Highlight(at_limit + "\n", "js", "monokai").find("<span style="), std::string::npos);
+
+  std::string minified;
+  while (minified.size() < 980 * 1024) minified += "var a=\"<\";";
+  const std::string code = "var first = 1;\n" + minified + "\n";
+  const std::clock_t start = std::clock();  // processor time: steady on a busy machine
+  std::string html = Highlight(code, "js", "monokai");
+  const double took = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_EQ(html.find("<span style="), std::string::npos);
+  EXPECT_EQ(VisibleText(html), code);
+  EXPECT_NE(html.find("var a=&quot;&lt;&quot;;"), std::string::npos);
+  EXPECT_LT(took, 2.0);
 }
 
 TEST(CodeToHtml, GuessesOnlyWithoutLanguage) {

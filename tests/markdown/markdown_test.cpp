@@ -78,6 +78,10 @@ TEST(RenderMarkdown, HeadingIds) {
       {"## Plain", "<h2>Plain</h2>\n"},
       {"# A {#x y}", "<h1>A {#x y}</h1>\n"},
       {"# A {#}", "<h1>A {#}</h1>\n"},
+      // The braces need a blank before them, or start the heading.
+      {"### Length ${#arr}", "<h3>Length ${#arr}</h3>\n"},
+      {"## *b*{#x}", "<h2><em>b</em>{#x}</h2>\n"},
+      {"## *b* {#x}", "<h2 id=\"x\"><em>b</em></h2>\n"},
       {"# A {#x} b", "<h1>A {#x} b</h1>\n"},
   };
   ExpectRenders(std::begin(cases), std::end(cases));
@@ -121,10 +125,17 @@ TEST(RenderMarkdown, SmartyPants) {
       {"wait... and . . . so", "<p>wait&hellip; and &hellip; so</p>\n"},
       {"(c) (C) (r) (R) (tm) (TM) (Tm) (x)",
        "<p>&copy; &copy; &reg; &reg; &trade; &trade; &trade; (x)</p>\n"},
-      {"1/2 (3/8) 10/20.",
+      {"1/2 (3/8) 10/20, 3/4",
        "<p><sup>1</sup>&frasl;<sub>2</sub> (<sup>3</sup>&frasl;<sub>8</sub>) "
-       "<sup>10</sup>&frasl;<sub>20</sub>.</p>\n"},
+       "<sup>10</sup>&frasl;<sub>20</sub>, <sup>3</sup>&frasl;<sub>4</sub></p>\n"},
       {"x1/2 1/2x 1/2/2024 a/1/2 1/", "<p>x1/2 1/2x 1/2/2024 a/1/2 1/</p>\n"},
+      // Versions and dates are no fractions.
+      {"v0.11/0.12 2019-09/2020-12 1/2. 1/2-3 -1/2",
+       "<p>v0.11/0.12 2019-09/2020-12 1/2. 1/2-3 -1/2</p>\n"},
+      // (c) (r) (tm) after a name, or as the third of an enumeration, stay.
+      {"fix(c): sizeof(tm) x_(r) 2(c) \"(c)\" [(r)]",
+       "<p>fix(c): sizeof(tm) x_(r) 2(c) &ldquo;&copy;&rdquo; [&reg;]</p>\n"},
+      {"under (a), (b) or (c) of (C) 2024", "<p>under (a), (b) or (c) of (C) 2024</p>\n"},
       {"\"a < b & c\"", "<p>&ldquo;a &lt; b &amp; c&rdquo;</p>\n"},
       {"# \"Quoted\" -- title {#t}", "<h1 id=\"t\">&ldquo;Quoted&rdquo; &ndash; title</h1>\n"},
       {"| \"h\" |\n|---|\n| a--b |",
@@ -143,13 +154,21 @@ TEST(RenderMarkdown, SmartyPants) {
   ExpectRenders(std::begin(cases), std::end(cases));
 }
 
-TEST(RenderMarkdown, CarriageReturnsAreDropped) {
+TEST(RenderMarkdown, LineEndings) {
   std::string lf = "# T {#t}\n\nTerm\n: def\n\n| a |\n|---|\n| b |\n\n```sh\necho \"hi\"\n```\n";
   std::string crlf;
   for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(RenderMarkdown(crlf, false, ""), RenderMarkdown(lf, false, ""));
   EXPECT_EQ(RenderMarkdown(crlf, true, ""), RenderMarkdown(lf, true, ""));
-  EXPECT_EQ(RenderMarkdown("a\rb\r", false, ""), "<p>ab</p>\n");
+  // A lone CR ends a line too, in text and in code.
+  const Case cases[] = {
+      {"One\r\rTwo\r", "<p>One</p>\n<p>Two</p>\n"},
+      {"# Mac\rtext\r\r- a\r- b",
+       "<h1>Mac</h1>\n<p>text</p>\n<ul>\n<li>a</li>\n<li>b</li>\n</ul>\n"},
+      {"```\ra\rb\r```", "<pre><code>a\nb\n</code></pre>\n"},
+      {"a\n\rb\r\n\r\nc", "<p>a</p>\n<p>b</p>\n<p>c</p>\n"},
+  };
+  ExpectRenders(std::begin(cases), std::end(cases));
 }
 
 constexpr std::string_view kPython = "```python\nimport os  # note\n```\n";
