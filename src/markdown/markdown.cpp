@@ -43,10 +43,11 @@ std::string RenderMarkdown(std::string_view text, bool highlight, std::string_vi
   cmark_parser_feed(parser.get(), source.text.data(), source.text.size());
   std::unique_ptr<cmark_node, NodeFree> document(cmark_parser_finish(parser.get()));
 
-  if (!source.marker.empty()) markdown::RestoreStars(document.get(), source.marker);
+  markdown::RestoreSourceForms(document.get(), source);
   markdown::ApplyHeadingIds(document.get());
   markdown::ApplyDefinitionLists(document.get());
   markdown::ApplySmartyPants(document.get());
+  markdown::RestoreLiterals(document.get(), source);
   if (highlight)
     markdown::HighlightCodeBlocks(document.get(), style.empty() ? kDefaultStyle : style);
 

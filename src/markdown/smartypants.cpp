@@ -1,5 +1,6 @@
 #include "markdown/smartypants.h"
 
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -241,6 +242,28 @@ bool IsAutolink(cmark_node* link) {
   return is("") || is("mailto:") || is("http://");
 }
 
+// Elements whose text is code or data, never typography.
+bool IsRawElement(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"code", "kbd",    "samp",  "tt",       "var",
+                                                "pre",  "script", "style", "textarea", "math"};
+  for (std::string_view raw : kNames) {
+    if (name.size() == raw.size() && EqualsNoCase(name, 0, raw)) return true;
+  }
+  return false;
+}
+
+// The number of raw elements open after the inline HTML `tag`, given `depth` before it.
+int RawDepthAfter(std::string_view tag, int depth) {
+  if (tag.size() < 3 || tag[0] != '<') return depth;
+  const bool closing = tag[1] == '/';
+  size_t begin = closing ? 2 : 1;
+  size_t end = begin;
+  while (end < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[end])) != 0)) ++end;
+  if (!IsRawElement(tag.substr(begin, end - begin))) return depth;
+  if (closing) return depth > 0 ? depth - 1 : 0;
+  return tag.substr(tag.size() - 2) == "/>" ? depth : depth + 1;
+}
+
 // The segments of the inlines below `container`, in order. Emphasis nests as deep as the
 // input makes it, so the walk keeps its own stack: one entry per open inline, holding the
 // next child to visit and whether its texts may be rewritten.
@@ -250,6 +273,7 @@ void CollectSegments(cmark_node* container, std::vector<Segment>& segments) {
     bool rewrite;
   };
   std::vector<Level> stack{{cmark_node_first_child(container), true}};
+  int raw_depth = 0;  // raw code elements open at this point
   while (!stack.empty()) {
     cmark_node* node = stack.back().next;
     if (node == nullptr) {
@@ -260,7 +284,7 @@ void CollectSegments(cmark_node* container, std::vector<Segment>& segments) {
     stack.back().next = cmark_node_next(node);
     switch (cmark_node_get_type(node)) {
       case CMARK_NODE_TEXT:
-        segments.push_back({rewrite ? node : nullptr, Literal(node)});
+        segments.push_back({rewrite && raw_depth == 0 ? node : nullptr, Literal(node)});
         break;
       case CMARK_NODE_CODE:
         segments.push_back({nullptr, Literal(node)});
@@ -270,7 +294,10 @@ void CollectSegments(cmark_node* container, std::vector<Segment>& segments) {
         segments.push_back({nullptr, "\n"});
         break;
       case CMARK_NODE_HTML_INLINE:
-        break;  // tags are transparent: "<b>"x"</b>" quotes as "x"
+        // Tags are transparent ("<b>"x"</b>" quotes as "x"), but the text of raw code
+        // elements is left as written.
+        raw_depth = RawDepthAfter(Literal(node), raw_depth);
+        break;
       case CMARK_NODE_IMAGE:
         stack.push_back({cmark_node_first_child(node), false});  // alt text is plain text
         break;

@@ -149,7 +149,49 @@ TEST(RenderMarkdown, SmartyPants) {
       {"<span title=\"a--b\">x</span>", "<p><span title=\"a--b\">x</span></p>\n"},
       {"https://x.org/a--b...",
        "<p><a href=\"https://x.org/a--b\">https://x.org/a--b</a>&hellip;</p>\n"},
-      {"![a \"b\" -- c](i.png)", "<p><img src=\"i.png\" alt=\"a &quot;b&quot; -- c\" /></p>\n"},
+      {"![a \"b\" -- c](i.png)",
+       "<p><img src=\"i.png\" alt=\"a &quot;b&quot; -- c\" /></p>\n"},  // Nor in the text of raw
+                                                                        // code elements, comments
+                                                                        // and attribute values.
+      {"Run <code>tsc --build \"x\"</code> -- <kbd>Ctrl</kbd>'s",
+       "<p>Run <code>tsc --build &quot;x&quot;</code> &ndash; <kbd>Ctrl</kbd>&rsquo;s</p>\n"},
+      {"<KBD>a--b</KBD> <samp>\"s\"</samp> <tt>(c)</tt> <var>x...</var> <pre>1/2</pre> "
+       "<math>a--b</math> <textarea>'t'</textarea> <b>\"b\"</b>",
+       "<p><KBD>a--b</KBD> <samp>&quot;s&quot;</samp> <tt>(c)</tt> <var>x...</var> <pre>1/2</pre> "
+       "<math>a--b</math> <textarea>'t'</textarea> <b>&ldquo;b&rdquo;</b></p>\n"},
+      {"x <script>var s = \"a--b\";</script> <style>a::after{content:\"--\"}</style> y--z",
+       "<p>x <script>var s = &quot;a--b&quot;;</script> "
+       "<style>a::after{content:&quot;--&quot;}</style> "
+       "y&ndash;z</p>\n"},
+      {"<code><code>\"a\"</code>\"b\"</code> \"c\" <code/>\"d\"",
+       "<p><code><code>&quot;a&quot;</code>&quot;b&quot;</code> &ldquo;c&rdquo; "
+       "<code/>&ldquo;d&rdquo;</p>\n"},
+      {"a <!-- \"x\" - y\n'z' --> b <a title='it\"s -- x'>l</a>",
+       "<p>a <!-- \"x\" - y\n'z' --> b <a title='it\"s -- x'>l</a></p>\n"},
+  };
+  ExpectRenders(std::begin(cases), std::end(cases));
+}
+
+// A character written as a backslash escape or an entity is literal, in text, links and
+// titles; in code and raw HTML the escape or entity stays as written.
+TEST(RenderMarkdown, EscapesAndEntitiesAreLiteral) {
+  const Case cases[] = {
+      {"\\--abort-on-uncaught-exception \\\"q\\\" \\'s\\' a\\.\\.\\. \\(c) 1\\/2",
+       "<p>--abort-on-uncaught-exception &quot;q&quot; 's' a... (c) 1/2</p>\n"},
+      {"&quot;q&quot; &#45;&#45; &#x27;s&#X27; &apos;a&apos; &lpar;c&rpar; 1&sol;2 &#49;/2 &#x2D;-",
+       "<p>&quot;q&quot; -- 's' 'a' (c) 1/2 1/2 --</p>\n"},
+      // Other escapes and entities as before; "\\" escapes the backslash, not the dash.
+      {"\\\\-- &amp;-- \\*a\\* &copy; \"x\"",
+       "<p>\\&ndash; &amp;&ndash; *a* \xC2\xA9 &ldquo;x&rdquo;</p>\n"},
+      {"`\\\"a\\-- &quot;` <span title=\"&quot;x\\-\">y</span>\n\n```\n\\-- &#45;\n```",
+       "<p><code>\\&quot;a\\-- &amp;quot;</code> <span title=\"&quot;x\\-\">y</span></p>\n"
+       "<pre><code>\\-- &amp;#45;\n</code></pre>\n"},
+      {"[a\\-\\-b](/x\\-y \"&quot;t\\-&quot;\") [r] <http://h/a&quot;b>\n\n[r]: /&#45;",
+       "<p><a href=\"/x-y\" title=\"&quot;t-&quot;\">a--b</a> <a href=\"/-\">r</a> "
+       "<a href=\"http://h/a%22b\">http://h/a&quot;b</a></p>\n"},
+      {"# A\\-\\-B {#a\\-b}\n\n\\- not a list\n\n1\\. not a list",
+       "<h1 id=\"a-b\">A--B</h1>\n<p>- not a list</p>\n<p>1. not a list</p>\n"},
+      {"```j\\-s\nx\n```", "<pre><code class=\"language-j-s\">x\n</code></pre>\n"},
   };
   ExpectRenders(std::begin(cases), std::end(cases));
 }
