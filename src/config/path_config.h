@@ -79,7 +79,8 @@ struct FilenameConfig { QV_RECORD(FilenameConfig, "FilenameConfig", QV_FIELDS_FI
 
 #define QV_FIELDS_MARKDOWN(F, I) \
   F(OptBool, ChromaRenderer) \
-  F(OptText, ChromaStyle)
+  F(OptText, ChromaStyle)    \
+  F(OptBool, Footnotes)
 struct MarkdownConfig { QV_RECORD(MarkdownConfig, "MarkdownConfig", QV_FIELDS_MARKDOWN) };
 
 // TargetDir, Filename and Format are set by the image filter.

@@ -61,7 +61,7 @@ Index& SharedIndex() {
 // Names people write in fences that are neither a definition name nor a file extension.
 std::string_view Alias(std::string_view name) {
   if (name == "shell" || name == "shellscript" || name == "console" || name == "shell-session" ||
-      name == "sh" || name == "zsh") {
+      name == "sh") {
     return "bash";
   }
   if (name == "golang") return "go";

@@ -198,6 +198,16 @@ PreparedSource PrepareSource(std::string_view source) {
   return prepared;
 }
 
+std::string UnusedMarker(const PreparedSource& source) {
+  for (char32_t c = 0xF8FF; c >= 0xE000; --c) {
+    std::string marker = Encode(c);
+    if (source.hidden.count(c) == 0 && source.text.find(marker) == std::string::npos) {
+      return marker;
+    }
+  }
+  return "";
+}
+
 namespace {
 
 enum class Form { kSource, kLiteral, kEscapedLiteral };

@@ -28,6 +28,10 @@ struct PreparedSource {
 
 PreparedSource PrepareSource(std::string_view source);
 
+// A private-use character, UTF-8 encoded, that is neither in the text nor a marker; empty when
+// there is none.
+std::string UnusedMarker(const PreparedSource& source);
+
 // Where escapes and entities mean nothing, in code and raw HTML, puts back the source form;
 // in info strings the literal. Before the passes that read the tree.
 void RestoreSourceForms(cmark_node* root, const PreparedSource& source);

@@ -94,10 +94,11 @@ Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text
     style = *cfg.Markdown->ChromaStyle;
   }
 
+  const bool footnotes = cfg.Markdown && cfg.Markdown->Footnotes.value_or(false);
+  markdown::RenderedBody rendered =
+      markdown::RenderBody(body, SplitParts(body), {highlight, style, footnotes});
   helper::List body_parts;
-  for (std::string_view part : SplitParts(body)) {
-    body_parts.push_back(Value::Safe(markdown::RenderMarkdown(part, highlight, style)));
-  }
+  for (std::string& part : rendered.parts) body_parts.push_back(Value::Safe(std::move(part)));
 
   Navigation nav = buildNavigation(node);
   page.Context = NewContext();
@@ -108,10 +109,7 @@ Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text
   ctx["Data"] = cfg.Data ? Value(cfg.Data) : Value();
   ctx["ColMap"] = node.root->ColMap ? Value(node.root->ColMap) : Value();
   ctx["NavActive"] = NavList(nav.NavActive);
-  // The whole body renders as its only part when it has no separators.
-  ctx["Body"] = body_parts.size() == 1
-                    ? body_parts.front()
-                    : Value::Safe(markdown::RenderMarkdown(body, highlight, style));
+  ctx["Body"] = Value::Safe(std::move(rendered.whole));
   ctx["CurrentPath"] = node.CurrentNavPath();
 
   Value nav_map(std::move(nav.NavMap));

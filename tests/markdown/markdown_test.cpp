@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::markdown {
 namespace {
@@ -313,6 +316,85 @@ TEST(RenderMarkdown, LongRunOfStarsInAWord) {
   const double took = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   EXPECT_EQ(html, "<p>a" + stars + "b</p>\n");
   EXPECT_LT(took, 20.0);
+}
+
+std::vector<std::string_view> SplitAtSeparators(std::string_view body) {
+  static const std::regex separator("\r?\n\r?---\r?\n\r?");
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (std::cregex_iterator it(body.begin(), body.end(), separator), end; it != end; ++it) {
+    parts.push_back(body.substr(start, static_cast<size_t>(it->position()) - start));
+    start = static_cast<size_t>(it->position() + it->length());
+  }
+  parts.push_back(body.substr(start));
+  return parts;
+}
+
+// A body parsed once and cut gives the bytes of the whole rendered alone and of each part
+// rendered alone, also where cutting cannot give them and the parts are rendered apart.
+TEST(RenderBody, SameBytesAsRenderingEachPart) {
+  const std::string_view bodies[] = {
+      "",
+      "just text",
+      "a\n\n---\n\nb",
+      "# T {#t}\n\"q\n\n---\n\nq\" -- x\n---\n```py\nx = 1\n```\n---\n| a |\n|---|\n| b |\n",
+      "a\n---\nb",                              // "---" underlines a heading
+      "```\nx\n---\ny\n```",                    // in code
+      "<div>\n---\n</div>",                     // in raw HTML
+      "[x]\n\n---\n\n[x]: /u",                  // a definition serves the other part
+      "- a\n---\n- b\n\n> q\n---\n> r",         // lists and quotes end at the break
+      "Term\n: def\n\n---\n\nTerm\n: def",      // definition lists on both sides
+      "a\r\n---\r\nb\r\n\r\n---\r\n\r\nc",      // CR LF
+      "a\n\r---\r\n\rb",                        // lone CRs around the separator
+      "\n---\n\n---\n",                         // empty parts
+      "a\n\n---\n---\nb\n---",                  // a "---" right after a separator
+      "    code\n---\ntext *a\n---\nb* c",      // indented code; emphasis across the cut
+      "x\xEE\x80\x80\xEF\xA3\xBF\n\n---\n\ny",  // private-use characters in the text
+  };
+  for (bool highlight : {false, true}) {
+    for (bool footnotes : {false, true}) {
+      const Settings settings{highlight, "monokai", footnotes};
+      for (std::string_view body : bodies) {
+        std::vector<std::string_view> parts = SplitAtSeparators(body);
+        RenderedBody rendered = RenderBody(body, parts, settings);
+        EXPECT_EQ(rendered.whole, RenderMarkdown(body, settings)) << body;
+        ASSERT_EQ(rendered.parts.size(), parts.size()) << body;
+        for (size_t i = 0; i < parts.size(); ++i) {
+          EXPECT_EQ(rendered.parts[i], RenderMarkdown(parts[i], settings)) << body << " #" << i;
+        }
+      }
+    }
+  }
+}
+
+// The body is rendered once, not once whole and once in parts.
+TEST(RenderBody, ParsesOnce) {
+  const std::string section = Repeat("Some \"text\" -- with *emphasis* and `code`.\n\n", 400);
+  const std::string body = Repeat(section + "---\n", 60);
+  const std::vector<std::string_view> parts = SplitAtSeparators(body);
+  auto time = [](auto&& render) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      const std::clock_t start = std::clock();
+      render();
+      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    }
+    return best;
+  };
+  const double once = time([&] { RenderMarkdown(body, Settings{}); });
+  const double cut = time([&] { RenderBody(body, parts, Settings{}); });
+  EXPECT_LT(cut, once * 1.25) << "whole " << once << " s, body and parts " << cut << " s";
+}
+
+// Footnotes, when a directory asks for them.
+TEST(RenderMarkdown, Footnotes) {
+  const std::string text = "x[^1] and y[^n]\n\n[^1]: one\n[^n]: \"two\"";
+  EXPECT_EQ(RenderMarkdown(text, Settings{}),
+            "<p>x<a href=\"one\">^1</a> and y<a href=\"%22two%22\">^n</a></p>\n");
+  std::string html = RenderMarkdown(text, Settings{false, "", true});
+  EXPECT_NE(html.find("<sup class=\"footnote-ref\"><a href=\"#fn-1\""), std::string::npos) << html;
+  EXPECT_NE(html.find("<section class=\"footnotes\""), std::string::npos) << html;
+  EXPECT_NE(html.find("&ldquo;two&rdquo;"), std::string::npos) << html;
 }
 
 std::string ReadFile(const std::string& path) {
