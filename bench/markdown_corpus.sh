@@ -2,7 +2,8 @@
 # Our Markdown renderer against plain cmark-gfm on real documents nobody here wrote: the
 # Markdown under /usr/share/doc and /usr/lib/node_modules of this machine, plus the READMEs of
 # a list of npm packages fetched once with `npm pack` into bench/out/markdown-corpus (not
-# committed). Prints each mismatch, the match count and both renderers' times.
+# committed). Prints each mismatch that bench/markdown_corpus_known.txt does not explain, the
+# match count and both renderers' times.
 # Usage: bench/markdown_corpus.sh [build-dir]        (NPM=0 skips the npm fetch)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,4 +40,5 @@ if [ "${NPM:-1}" != 0 ] && command -v npm >/dev/null; then
 fi
 
 echo "corpus: $(find "$corpus" -name '*.md' | wc -l) documents, $(du -sh "$corpus" | cut -f1)"
-"$build/tests/markdown/markdown_corpus" "$corpus" | tail -n 60 || true
+"$build/tests/markdown/markdown_corpus" "$corpus" --known "$top/bench/markdown_corpus_known.txt" |
+  tail -n 60 || true
