@@ -1,5 +1,7 @@
 #include "markdown/document.h"
 
+#include <atomic>
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 
@@ -15,6 +17,8 @@ namespace {
 constexpr int kOptions = CMARK_OPT_UNSAFE | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE;
 constexpr const char* kExtensions[] = {"table", "strikethrough", "autolink"};
 constexpr std::string_view kDefaultStyle = "monokai";
+
+std::atomic<size_t> parse_count{0};
 
 struct CharFree {
   void operator()(char* text) const { cmark_get_default_mem_allocator()->free(text); }
@@ -33,6 +37,11 @@ Document::Document(std::string_view text, const Settings& settings)
   }
   cmark_parser_feed(parser_.get(), source_.text.data(), source_.text.size());
   root_.reset(cmark_parser_finish(parser_.get()));
+  ++parse_count;
+}
+
+size_t Document::ParseCount() {
+  return parse_count;
 }
 
 void Document::Finish() {

@@ -1,6 +1,7 @@
 // One Markdown text through cmark-gfm and our passes: parse, finish the tree, render.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ class Document {
   // Runs our passes over the tree (once).
   void Finish();
   std::string RenderHtml() const;
+
+  // How many documents this process has parsed: tests see with it how often a text is parsed.
+  static size_t ParseCount();
 
  private:
   struct ParserFree {

@@ -1,5 +1,7 @@
 #include "markdown/markdown.h"
 
+#include "markdown/document.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -367,23 +369,19 @@ TEST(RenderBody, SameBytesAsRenderingEachPart) {
   }
 }
 
-// The body is rendered once, not once whole and once in parts.
+// A body is parsed once, not once whole and once more part by part (a 33 MB page took twice
+// the time and memory); only a body that cannot be cut has its parts parsed on their own.
 TEST(RenderBody, ParsesOnce) {
-  const std::string section = Repeat("Some \"text\" -- with *emphasis* and `code`.\n\n", 400);
-  const std::string body = Repeat(section + "---\n", 60);
-  const std::vector<std::string_view> parts = SplitAtSeparators(body);
-  auto time = [](auto&& render) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-      const std::clock_t start = std::clock();
-      render();
-      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
-    }
-    return best;
+  auto parses = [](std::string_view body) {
+    const size_t before = Document::ParseCount();
+    RenderBody(body, SplitAtSeparators(body), Settings{});
+    return Document::ParseCount() - before;
   };
-  const double once = time([&] { RenderMarkdown(body, Settings{}); });
-  const double cut = time([&] { RenderBody(body, parts, Settings{}); });
-  EXPECT_LT(cut, once * 1.25) << "whole " << once << " s, body and parts " << cut << " s";
+  const std::string section = Repeat("Some \"text\" -- with *emphasis* and `code`.\n\n", 40);
+  EXPECT_EQ(parses(Repeat(section + "---\n", 60)), 1u);
+  EXPECT_EQ(parses("a\n\n---\n\nb\n\n---\n\nc"), 1u);
+  EXPECT_EQ(parses("no separator"), 1u);
+  EXPECT_EQ(parses("a\n---\nb\n\n---\n\nc"), 4u);  // a heading's underline: whole and 3 parts
 }
 
 // Footnotes, when a directory asks for them.
