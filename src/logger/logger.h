@@ -109,6 +109,11 @@ void N(std::string_view format, const A&... args) {
 }
 
 template <class... A>
+void W(std::string_view format, const A&... args) {
+  if (Enabled(Level::kWarning)) detail::Write(Level::kWarning, detail::Expand(format, args...));
+}
+
+template <class... A>
 void E(std::string_view format, const A&... args) {
   if (Enabled(Level::kError)) detail::Write(Level::kError, detail::Expand(format, args...));
 }

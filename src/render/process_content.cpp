@@ -40,10 +40,16 @@ void RefuseNul(const std::string& name, const char* what, const std::string& in_
                helper::ReplaceAllText(name, std::string_view("\0", 1), "\\0"), in_file);
 }
 
-// Every output file has one source: a second one would replace the first without a word.
-void Claim(tree::TreeNode& node, const std::string& file, const std::string& who) {
-  const helper::Status claimed = node.Claims().ClaimFile(file, who);
+// No output file is replaced unnoticed. A redirect or the web server configuration shares
+// its file with nothing; of two content sources the later one replaces the earlier (two
+// pages of one directory whose names map alike), with a warning naming both.
+void Claim(tree::TreeNode& node, const std::string& file, const std::string& who,
+           bool exclusive = false) {
+  const auto claimed = node.Claims().ClaimFile(file, who, exclusive);
   if (!claimed) logger::Exit("%s", claimed.error().message);
+  if (const auto& earlier = claimed.value()) {
+    logger::W("%s replaces '%s', written by %s", who, helper::CleanPath(file), *earlier);
+  }
 }
 
 // The redirect of a directory with This.GoTo; at the root, where the web server
@@ -51,14 +57,14 @@ void Claim(tree::TreeNode& node, const std::string& file, const std::string& who
 void Redirect(tree::TreeNode& node) {
   const bool apache = config::Config.Webserver.Type == "apache";
   if (node.root == &node) {
-    if (apache) Claim(node, node.OutputPath + "/.htaccess", "the web server configuration");
+    if (apache) Claim(node, node.OutputPath + "/.htaccess", "the web server configuration", true);
     return;
   }
   const auto& go_to = node.Config.This.GoTo;
   if (!go_to || go_to->empty()) return;
   std::string target = go_to->starts_with("/") ? node.BackToRootPath() + *go_to : *go_to;
   if (apache) {
-    Claim(node, node.OutputPath + "/.htaccess", "the redirect of '" + node.InputPath + "'");
+    Claim(node, node.OutputPath + "/.htaccess", "the redirect of '" + node.InputPath + "'", true);
   }
   output::htaccessRedirect(node.OutputPath, helper::CleanPath(target),
                            node.InputPath + "/config.yml");

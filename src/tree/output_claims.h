@@ -1,12 +1,13 @@
 // The outputs claimed in one run: the output directories of the content tree and the files
-// the pages and copies write. Two outputs sharing a place without an error would lose one of
-// them silently (a generated page over a directory's index.html, two pages in one file).
+// the pages and copies write. Two outputs sharing a place unnoticed would lose one of them
+// silently (a generated page over a directory's index.html, two pages in one file).
 //
 // Owned by the root of the content tree; main thread only. A refused claim is answered as
 // an error naming both claimants; the caller turns it into its own message.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "helper/result.h"
@@ -20,16 +21,21 @@ class OutputClaims {
   // generated directory shares its directory with nothing.
   helper::Status ClaimDirectory(const std::string& dir, const std::string& who, bool generated);
 
-  // Claims the output file `file` (cleaned) for `who`; every file is written by one source.
-  helper::Status ClaimFile(const std::string& file, const std::string& who);
+  // Claims the output file `file` (cleaned) for `who`. Content sources may share a file
+  // (two pages of one directory whose names map alike, a copied file named like a page):
+  // the later one replaces the earlier, and the answer names the earlier claimant. A file
+  // that an exclusive claim (a redirect, the web server configuration) shares with anything
+  // is an error.
+  helper::Result<std::optional<std::string>> ClaimFile(const std::string& file,
+                                                       const std::string& who, bool exclusive);
 
  private:
   struct Owner {
     std::string who;
-    bool generated;
+    bool exclusive;  // shares its place with nothing
   };
   std::map<std::string, Owner> dirs_;
-  std::map<std::string, std::string> files_;
+  std::map<std::string, Owner> files_;
 };
 
 }  // namespace quorvel::tree
