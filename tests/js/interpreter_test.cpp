@@ -142,13 +142,19 @@ TEST(InterpreterTest, ErrorsNameTheirPlace) {
 }
 
 TEST(InterpreterTest, LimitsStopScriptsAndLeaveTheInterpreterUsable) {
-  Options options;
-  options.time_limit = std::chrono::milliseconds(500);
-  options.memory_limit = 16 << 20;
-  auto js = Make(options);
+  Options timed;
+  timed.time_limit = std::chrono::milliseconds(500);
+  auto js = Make(timed);
   std::string timeout =
       EvalError(*js, "for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }");
   EXPECT_NE(timeout.find("ran longer than the limit of 500 ms"), std::string::npos) << timeout;
+  EXPECT_EQ(Eval(*js, "[1, 2].length"), Value(2));
+
+  // A time limit far away, so that a loaded machine still meets the memory limit first.
+  Options hungry;
+  hungry.time_limit = std::chrono::seconds(60);
+  hungry.memory_limit = 16 << 20;
+  js = Make(hungry);
   std::string memory =
       EvalError(*js, "var a = ['x']; for (;;) a.push(a[a.length - 1] + a[a.length - 1])");
   EXPECT_NE(memory.find("memory limit of 16 MiB"), std::string::npos) << memory;
