@@ -21,9 +21,12 @@ struct FlagDef {
 };
 
 // In alphabetical order, as the usage text lists them.
-const std::array<FlagDef, 10> kFlags = {{
+const std::array<FlagDef, 11> kFlags = {{
     {"bind", Kind::kText, "127.0.0.1", "address the -serve web server listens on", &Flags::bind,
      nullptr},
+    {"check", Kind::kBool, "false",
+     "after the build, check that internal links and #fragments of the written pages resolve",
+     nullptr, &Flags::check},
     {"create", Kind::kBool, "false", "create output directory if not existing", nullptr,
      &Flags::create},
     {"in", Kind::kText, "./", "input directory", &Flags::in, nullptr},

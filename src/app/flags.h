@@ -24,6 +24,7 @@ struct Flags {
   bool serve = false;
   int port = 8080;
   std::string bind = "127.0.0.1";
+  bool check = false;  // after the build, check the internal links of the written pages
 };
 
 struct ParseResult {

@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include "app/written_pages.h"
 #include "jobm/jobm.h"
 #include "output/assets.h"
 #include "output/htaccess.h"
@@ -21,7 +22,9 @@ void Run(const std::string& in_dir, const std::string& out_dir,
   render::SetTemplateDir(in_dir + "/templates");
   content_root = new tree::TreeNode();
   content_root->ReadContentDir(in_dir + "/content", out_dir, "", default_path_config);
+  CollectWrittenPages();
   render::ProcessContent(*content_root);
+  WriteSitemap(out_dir);
   output::ProcessAssets();
   output::WriteWebserverConfig(*content_root);
   jobm::Wait();

@@ -12,6 +12,7 @@
 #include "app/init_site.h"
 #include "app/run.h"
 #include "app/serve_site.h"
+#include "app/written_pages.h"
 #include "collections/collections.h"
 #include "config/global_config.h"
 #include "config/path_config.h"
@@ -20,6 +21,7 @@
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
+#include "output/sitemap.h"
 #include "progress/progress.h"
 #include "render/create_directory.h"
 #include "webrequest/limits.h"
@@ -104,6 +106,12 @@ int Main(int argc, char** argv) {
   config::Config.Directories.Output = out_dir;
   webrequest::SetLimits(webrequest::LimitsFromMiB(config::Config.Remote.MaxJSONMiB,
                                                   config::Config.Remote.MaxImageMiB));
+  if (const auto& base_url = config::Config.Sitemap.BaseURL; !base_url.empty()) {
+    if (auto ok = output::CheckBaseURL(base_url); !ok) {
+      logger::Exit("Sitemap.BaseURL '%s' in '%s' is not usable: %s", base_url, config_file,
+                   ok.error().message);
+    }
+  }
   if (flags.serve) return ServeSite(flags, in_dir, out_dir);
 
   logger::D("reading input directory %s", in_dir);
@@ -118,6 +126,10 @@ int Main(int argc, char** argv) {
   }
 
   Run(in_dir, out_dir, default_path_config);
+  // After the jobs, so that processed images count.
+  if (flags.check && ReportBrokenLinks(out_dir) > 0) {
+    logger::Exit("the link check found broken links");
+  }
   logger::N("done");
   return 0;
 }

@@ -49,6 +49,11 @@ struct CompressConfig { QV_RECORD(CompressConfig, "CompressConfig", QV_FIELDS_CO
   F(std::int64_t, MaxJSONMiB)    \
   F(std::int64_t, MaxImageMiB)
 struct RemoteConfig { QV_RECORD(RemoteConfig, "RemoteConfig", QV_FIELDS_REMOTE) };
+// BaseURL: the absolute address the output directory is published at; set, it makes the
+// program write sitemap.xml.
+#define QV_FIELDS_SITEMAP(F, I) \
+  F(std::string, BaseURL)
+struct SitemapConfig { QV_RECORD(SitemapConfig, "SitemapConfig", QV_FIELDS_SITEMAP) };
 // clang-format on
 
 // Set from the command line; its YAML keys are the one exception to keys equal to field names.
@@ -68,6 +73,7 @@ struct GlobalConfig {
   OtherFilesConfig OtherFiles;
   CompressConfig Compress;
   RemoteConfig Remote;
+  SitemapConfig Sitemap;
   DirectoriesConfig Directories;
 
   template <class Visit>
@@ -77,6 +83,7 @@ struct GlobalConfig {
     visit("OtherFiles", &GlobalConfig::OtherFiles, true);
     visit("Compress", &GlobalConfig::Compress, true);
     visit("Remote", &GlobalConfig::Remote, true);
+    visit("Sitemap", &GlobalConfig::Sitemap, true);
     visit("directories", &GlobalConfig::Directories, true);
   }
 

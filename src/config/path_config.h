@@ -95,12 +95,18 @@ struct MarkdownConfig { QV_RECORD(MarkdownConfig, "MarkdownConfig", QV_FIELDS_MA
   I(std::string, Format)
 struct ImagingConfig { QV_RECORD(ImagingConfig, "ImagingConfig", QV_FIELDS_IMAGING) };
 
+// Exclude: leave the pages out of sitemap.xml.
+#define QV_FIELDS_SITEMAP_PAGE(F, I) \
+  F(OptBool, Exclude)
+struct SitemapPageConfig { QV_RECORD(SitemapPageConfig, "SitemapPageConfig", QV_FIELDS_SITEMAP_PAGE) };
+
 using OptIndex = std::optional<IndexConfig>;
 using OptMeta = std::optional<MetaData>;
 using OptDirname = std::optional<DirnameConfig>;
 using OptFilename = std::optional<FilenameConfig>;
 using OptMarkdown = std::optional<MarkdownConfig>;
 using OptImaging = std::optional<ImagingConfig>;
+using OptSitemapPage = std::optional<SitemapPageConfig>;
 // Data: null when absent.
 #define QV_FIELDS_PATH(F, I) \
   F(ThisPathConfig, This)        \
@@ -112,7 +118,8 @@ using OptImaging = std::optional<ImagingConfig>;
   F(OptMarkdown, Markdown)       \
   F(OptImaging, Imaging)         \
   F(MapPtr, Data)                \
-  F(CollectionList, Collections)
+  F(CollectionList, Collections) \
+  F(OptSitemapPage, Sitemap)
 struct PathConfig { QV_RECORD(PathConfig, "PathConfig", QV_FIELDS_PATH) };
 
 // clang-format on

@@ -50,4 +50,14 @@ bool IsWithin(std::string_view base, std::string_view path) {
   return p == b || (p.size() > b.size() && p.starts_with(b) && p[b.size()] == '/');
 }
 
+std::string PathBelow(std::string_view base, std::string_view path) {
+  const std::string b = CleanPath(base);
+  std::string p = CleanPath(path);
+  if (p == b) return ".";
+  if (b == "." && p != ".." && !p.starts_with("../") && !p.starts_with('/')) return p;
+  if (b == "/" && p.starts_with('/')) return p.substr(1);
+  if (p.size() > b.size() && p.starts_with(b) && p[b.size()] == '/') return p.substr(b.size() + 1);
+  return p;
+}
+
 }  // namespace quorvel::helper

@@ -20,4 +20,8 @@ std::string ParentDir(std::string_view path);
 // start with "..".
 bool IsWithin(std::string_view base, std::string_view path);
 
+// `path` (cleaned) relative to `base` (cleaned) when it lies below it ("html/a/b.html" below
+// "html" is "a/b.html"; `base` itself is "."); otherwise `path` cleaned.
+std::string PathBelow(std::string_view base, std::string_view path);
+
 }  // namespace quorvel::helper

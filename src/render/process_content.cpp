@@ -20,6 +20,8 @@
 namespace quorvel::render {
 namespace {
 
+std::function<void(const WrittenPage&)> page_observer;
+
 bool Ignored(const tree::TreeNode& node, const std::string& name, const std::string& in_file) {
   const auto& fn = node.Config.Filename;
   if (!fn || !fn->Ignore || fn->Ignore->empty()) return false;
@@ -121,6 +123,7 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
   logger::Eexit(helper::WriteFile(out_file, fixed, 0644), "could not write to output file '%s'",
                 out_file);
   output::handleCompression(out_file, std::move(fixed));
+  if (page_observer) page_observer(WrittenPage{node, in_file, out_file, page.Config});
 }
 
 void CopyOtherFiles(tree::TreeNode& node) {
@@ -149,6 +152,10 @@ void CopyOtherFiles(tree::TreeNode& node) {
 }
 
 }  // namespace
+
+void SetPageObserver(std::function<void(const WrittenPage&)> observer) {
+  page_observer = std::move(observer);
+}
 
 std::string OutputFilename(const std::string& name, const config::PathConfig& cfg,
                            const std::string& in_file) {
