@@ -25,8 +25,13 @@ LogTime LocalTimeNow();
 
 // The full line for `message` (Prefix already in front of it), ending in exactly one
 // line break unless the message already ends with one. Lines after the first line of a
-// multi-line message get no header.
+// multi-line message get no header. Without `colour` the line carries no colour and no
+// reset sequence.
 std::string FormatLine(Level level, const LogTime& time, std::uint64_t number,
-                       std::string_view message);
+                       std::string_view message, bool colour = true);
+
+// Whether log lines are coloured: unless the environment variable NO_COLOR is set and not
+// empty. Read once, at the first call.
+bool ColourWanted();
 
 }  // namespace quorvel::logger

@@ -32,7 +32,7 @@ void WriteLine(Level level, std::string_view message) {
   State& state = GetState();
   std::lock_guard lock(state.write_mutex);
   std::uint64_t number = state.last_number.fetch_add(1) + 1;
-  std::string line = FormatLine(level, LocalTimeNow(), number, message);
+  std::string line = FormatLine(level, LocalTimeNow(), number, message, ColourWanted());
   if (state.line_writer) {
     state.line_writer(line);
   } else {

@@ -18,7 +18,7 @@ case.json keys, all optional:
   stderr      expected standard error lines, exactly and all of them
   stderr_contains   lines that must appear in this order, others may come between
   output      the output directory compared with expected/ (default "out")
-  env         extra environment variables
+  env         extra environment variables (a non-empty NO_COLOR: log lines without colour)
   timeout     seconds (default 60)
   http        a test HTTP server (tests/support/http_server.py) for the run:
               {"routes": {...} or a file name in the case directory, "dir": files directory
@@ -47,19 +47,21 @@ import sys
 import tempfile
 
 HEADER = re.compile(
-    r"^(?:\x1b\[(\d+)m)?\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \u25b6 ([A-Z]{4}) ([0-9a-f]{3,})\x1b\[0m ")
+    r"^(?:\x1b\[(\d+)m)?\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \u25b6 ([A-Z]{4}) ([0-9a-f]{3,})(\x1b\[0m)? ")
 COLOURS = {"CRIT": "35", "ERRO": "31", "WARN": "33", "NOTI": "32", "INFO": None, "DEBU": "36"}
 
 
-def mask_log(text):
-    """Checks every log header and returns the lines with headers reduced to the tag."""
+def mask_log(text, coloured=True):
+    """Checks every log header and returns the lines with headers reduced to the tag.
+
+    Without colour (NO_COLOR set) a header carries neither a colour nor the reset sequence."""
     problems, lines, number = [], [], 0
     for line in text.splitlines():
         m = HEADER.match(line)
         if m:
-            colour, tag, record = m.groups()
+            colour, tag, record, reset = m.groups()
             number += 1
-            if COLOURS.get(tag, "?") != colour:
+            if (COLOURS.get(tag, "?") if coloured else None) != colour or bool(reset) != coloured:
                 problems.append(f"wrong colour {colour} for {tag}: {line!r}")
             if int(record, 16) != number:
                 problems.append(f"record number {record} where {number} was due: {line!r}")
@@ -212,7 +214,9 @@ def run(binary, case_dir):
             if address:
                 replace_in_tree(os.path.join(work, "site"), "@HTTP@", address)
                 args = [a.replace("@HTTP@", address) for a in args]
-            env = dict(os.environ, **case.get("env", {}))
+            # The log's colours depend on NO_COLOR: only the case decides it.
+            env = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
+            env.update(case.get("env", {}))
             problems = []
             for run_number in range(1, case.get("runs", 1) + 1):
                 proc = subprocess.run(["quorvel"] + args, executable=binary, cwd=work, env=env,
@@ -230,7 +234,7 @@ def run(binary, case_dir):
             if os.path.isdir(output_dir):
                 replace_in_tree(output_dir, address, "@HTTP@")
 
-        lines, log_problems = mask_log(stderr)
+        lines, log_problems = mask_log(stderr, not case.get("env", {}).get("NO_COLOR"))
         problems += log_problems
         for path, want in case.get("requests", {}).items():
             if requests.get(path, 0) != want:

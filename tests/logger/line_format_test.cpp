@@ -1,5 +1,6 @@
 #include "logger/line_format.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quorvel::logger {
@@ -22,6 +23,14 @@ TEST(LineFormatTest, LayoutPerLevel) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatLine(c.level, kTime, 1, "msg"), c.expected) << LevelTag(c.level);
+  }
+}
+
+// NO_COLOR: neither the colour nor the reset sequence, at every level.
+TEST(LineFormatTest, WithoutColour) {
+  for (Level level : {Level::kCritical, Level::kError, Level::kNotice, Level::kInfo}) {
+    EXPECT_EQ(FormatLine(level, kTime, 1, "msg", /*colour=*/false),
+              fmt::format("2024-03-07 09:05:02.041 \u25b6 {} 001 msg\n", LevelTag(level)));
   }
 }
 
