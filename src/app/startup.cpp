@@ -16,6 +16,7 @@
 #include "collections/collections.h"
 #include "config/global_config.h"
 #include "config/path_config.h"
+#include "config/yaml_decode.h"
 #include "filter/filters.h"
 #include "filter/script_filters.h"
 #include "helper/file_io.h"
@@ -100,7 +101,10 @@ int Main(int argc, char** argv) {
 
   logger::D("reading global config...");
   std::string config_file = in_dir + "/config.yml";
-  logger::Eexit(config::Config.ReadFromFile(config_file), "could not read file '%s'", config_file);
+  std::vector<config::NearMissKey> near_misses;
+  logger::Eexit(config::Config.ReadFromFile(config_file, &near_misses), "could not read file '%s'",
+                config_file);
+  for (const auto& key : near_misses) logger::W("%s", key.Message(config_file));
   // The command line decides the directories, whatever config.yml says.
   config::Config.Directories.Input = in_dir;
   config::Config.Directories.Output = out_dir;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/record_fields.h"
 #include "helper/result.h"
@@ -67,6 +68,8 @@ struct DirectoriesConfig {
   }
 };
 
+struct NearMissKey;  // yaml_decode.h
+
 struct GlobalConfig {
   WebserverConfig Webserver;
   AssetsConfig Assets;
@@ -88,7 +91,9 @@ struct GlobalConfig {
   }
 
   // Reads and decodes `filename`; unknown keys are ignored. Returns the error text, if any.
-  helper::Status ReadFromFile(const std::string& filename);
+  // With `near_misses`, keys that differ from known ones only in case are added to it.
+  helper::Status ReadFromFile(const std::string& filename,
+                              std::vector<NearMissKey>* near_misses = nullptr);
 };
 
 extern GlobalConfig Config;

@@ -27,6 +27,39 @@ constexpr std::size_t kMaxAliasBytes = 64 << 20;
 // What is left of the current document's allowance (each thread decodes its own documents).
 thread_local std::size_t copy_allowance = 0;
 
+// Where the current document's near-miss keys go (none: not collected), and the keys of the
+// records above the one being decoded.
+thread_local std::vector<NearMissKey>* near_miss_keys = nullptr;
+thread_local std::string record_path;
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Adds the keys of mapping `n` that match a YAML key of `R` only when letter case is ignored.
+template <class R>
+void FindNearMisses(YamlNode n) {
+  for (auto [name, value] : n.Entries()) {
+    if (!name.IsScalar()) continue;
+    const std::string& key = name.Scalar();
+    bool exact = false;
+    std::string_view known;
+    R::Fields([&](std::string_view field, auto, bool from_yaml) {
+      if (!from_yaml) return;
+      if (field == key) exact = true;
+      if (EqualIgnoringCase(field, key)) known = field;
+    });
+    if (exact || known.empty()) continue;
+    near_miss_keys->push_back({record_path + key, record_path + std::string(known), Where(name)});
+  }
+}
+
 const std::string& Copied(YamlNode n) {
   const std::string& text = n.Scalar();
   if (text.size() >= copy_allowance) {
@@ -182,15 +215,23 @@ void Field(YamlNode map, const char* key, T& out) {
 // Every field of a record that is read from YAML, in the order of its field list.
 template <class R>
 void DecodeRecord(YamlNode n, R& out) {
+  if (near_miss_keys) FindNearMisses<R>(n);
   R::Fields([&](const char* key, auto member, bool from_yaml) {
-    if (from_yaml) Field(n, key, out.*member);
+    if (!from_yaml) return;
+    const std::size_t outer = record_path.size();
+    if (near_miss_keys) record_path.append(key).push_back('.');
+    Field(n, key, out.*member);
+    record_path.resize(outer);
   });
 }
 
 // Parses `text` and decodes its top-level mapping with `decode`.
 template <class R, class Fn>
-helper::Status DecodeDocument(std::string_view text, R& out, Fn decode) {
+helper::Status DecodeDocument(std::string_view text, R& out, Fn decode,
+                              std::vector<NearMissKey>* near_misses) {
   copy_allowance = text.size() + kMaxAliasBytes;
+  near_miss_keys = near_misses;
+  record_path.clear();
   try {
     const YamlDoc doc = YamlDoc::Parse(text);
     const YamlNode root = doc.Root();
@@ -210,12 +251,21 @@ helper::Status DecodeDocument(std::string_view text, R& out, Fn decode) {
 
 }  // namespace
 
-helper::Status DecodePathConfig(std::string_view text, PathConfig& out) {
-  return DecodeDocument(text, out, DecodeRecord<PathConfig>);
+std::string NearMissKey::Message(std::string_view file) const {
+  return fmt::format(
+      "key '{}' in '{}' ({}) is ignored: keys are case-sensitive, the known key is "
+      "'{}'",
+      Key, file, Where, Known);
 }
 
-helper::Status DecodeGlobalConfig(std::string_view text, GlobalConfig& out) {
-  return DecodeDocument(text, out, DecodeRecord<GlobalConfig>);
+helper::Status DecodePathConfig(std::string_view text, PathConfig& out,
+                                std::vector<NearMissKey>* near_misses) {
+  return DecodeDocument(text, out, DecodeRecord<PathConfig>, near_misses);
+}
+
+helper::Status DecodeGlobalConfig(std::string_view text, GlobalConfig& out,
+                                  std::vector<NearMissKey>* near_misses) {
+  return DecodeDocument(text, out, DecodeRecord<GlobalConfig>, near_misses);
 }
 
 }  // namespace quorvel::config

@@ -79,8 +79,10 @@ Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text
   auto [header, body] = SplitHeader(text);
   if (header) {
     logger::D("found yaml header in '%s', merging config", name);
-    logger::Eexit(config::DecodePathConfig(*header, cfg), "could not parse YAML header from '%s'",
-                  name);
+    std::vector<config::NearMissKey> near_misses;
+    logger::Eexit(config::DecodePathConfig(*header, cfg, &near_misses),
+                  "could not parse YAML header from '%s'", name);
+    for (const auto& key : near_misses) logger::W("%s", key.Message(name));
     logger::D("merging config with upper config");
     config::MergeKeepingThis(cfg, node.Config);
     if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));

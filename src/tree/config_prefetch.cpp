@@ -25,7 +25,7 @@ ConfigFile LoadConfigFile(const std::string& path) {
     return file;
   }
   file.exists = true;
-  file.decode = config::DecodePathConfig(text.value(), file.config);
+  file.decode = config::DecodePathConfig(text.value(), file.config, &file.near_misses);
   return file;
 }
 

@@ -17,16 +17,18 @@
 #include <vector>
 
 #include "config/path_config.h"
+#include "config/yaml_decode.h"
 #include "helper/result.h"
 
 namespace quorvel::tree {
 
 // A directory's config.yml as read from disk, not yet merged with the parent's configuration.
 struct ConfigFile {
-  bool exists = false;        // false: certainly missing (or a directory)
-  helper::Status read;        // fails when the file could not be read
-  helper::Status decode;      // fails when the file is no valid configuration
-  config::PathConfig config;  // what the file gave
+  bool exists = false;                           // false: certainly missing (or a directory)
+  helper::Status read;                           // fails when the file could not be read
+  helper::Status decode;                         // fails when the file is no valid configuration
+  config::PathConfig config;                     // what the file gave
+  std::vector<config::NearMissKey> near_misses;  // keys that differ from known ones in case
 };
 
 // Queries, reads and decodes `path`. Pure: no logging, safe on any thread.

@@ -25,6 +25,7 @@ config::PathConfig MergeOwnConfig(const std::string& filename, ConfigFile file,
   logger::D("reading config...");
   logger::Eexit(file.read, "could not read file '%s'", filename);
   logger::Eexit(file.decode, "could not parse YAML file '%s'", filename);
+  for (const auto& key : file.near_misses) logger::W("%s", key.Message(filename));
   logger::D("merging config with upper config");
   config::PathConfig& cfg = file.config;
   config::MergeKeepingThis(cfg, conf);

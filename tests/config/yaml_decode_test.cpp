@@ -191,3 +191,46 @@ TEST(YamlDecodeTest, GlobalConfig) {
 
 }  // namespace
 }  // namespace quorvel::config
+
+namespace quorvel::config {
+namespace {
+
+// Keys that differ from known ones only in letter case are named, with the record path and
+// position; the value stays ignored; free keys (Data, Extensions) and exact keys are not.
+TEST(YamlDecodeTest, NearMissKeys) {
+  PathConfig c;
+  std::vector<NearMissKey> misses;
+  ASSERT_TRUE(
+      DecodePathConfig("template: x.html\n"
+                       "Meta: {title: T, Title: U}\n"
+                       "meta: {}\n"
+                       "Data: {template: free, Meta: {title: free}}\n"
+                       "Collections: [{name: c}]\n"
+                       "Markdown: {chromarenderer: true}\n"
+                       "unknown: 1\n",
+                       c, &misses));
+  EXPECT_FALSE(c.Template);
+  ASSERT_TRUE(c.Meta);
+  EXPECT_EQ(c.Meta->Title, "U");
+  std::vector<std::string> keys;
+  for (const auto& m : misses) keys.push_back(m.Key + "->" + m.Known + " at " + m.Where);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "template->Template at line 1, column 1",
+                      "meta->Meta at line 3, column 1",
+                      "Meta.title->Meta.Title at line 2, column 8",
+                      "Markdown.chromarenderer->Markdown.ChromaRenderer at line 6, column 12",
+                      "Collections.name->Collections.Name at line 5, column 16",
+                  }));
+  EXPECT_EQ(misses[0].Message("site/content/config.yml"),
+            "key 'template' in 'site/content/config.yml' (line 1, column 1) is ignored: keys are "
+            "case-sensitive, the known key is 'Template'");
+
+  GlobalConfig g;
+  misses.clear();
+  ASSERT_TRUE(DecodeGlobalConfig("compress: {Extensions: {.HTML: text/html}}\n", g, &misses));
+  ASSERT_EQ(misses.size(), 1u);
+  EXPECT_EQ(misses[0].Known, "Compress");
+}
+
+}  // namespace
+}  // namespace quorvel::config
