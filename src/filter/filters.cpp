@@ -1,6 +1,7 @@
 #include "filter/filters.h"
 
 #include "filter/image_process.h"
+#include "filter/image_size.h"
 #include "filter/json_writer.h"
 #include "helper/dump.h"
 #include "logger/logger.h"
@@ -80,6 +81,7 @@ void RegisterBuiltins() {
   check(registry.Has("markdown") ? registry.Replace("markdown", MarkdownFilter)
                                  : registry.Add("markdown", MarkdownFilter));
   check(registry.Add("image_process", ImageProcessFilter));
+  check(registry.Add("image_size", ImageSizeFilter));
   check(registry.Add("json", JSONFilter));
   check(registry.Add("relative_path", RelativePathFilter));
   check(registry.Add("dump", DumpFilter));
