@@ -324,6 +324,10 @@ const Value* FilterExpr::Eval(RenderState& st, Value& tmp) const {
   Value input_tmp;
   const Value* in = input->Eval(st, input_tmp);
   if (!in) return nullptr;
+  if (st.missing_is_none && in->IsUndefined()) {
+    input_tmp = Value();
+    in = &input_tmp;
+  }
   return Apply(st, in, input_tmp, tmp);
 }
 

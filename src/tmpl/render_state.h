@@ -136,6 +136,9 @@ class RenderState {
   const Error& error() const { return error_; }
 
   bool autoescape = true;
+  // Set while an if condition is evaluated: there, as in Django, a missing variable is None
+  // before its filters run ({{ }} hands filters the empty text instead).
+  bool missing_is_none = false;
   int depth = 0;
   // Reused by {{ }} for text on its way to escaping.
   std::string scratch;

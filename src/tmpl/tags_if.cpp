@@ -15,7 +15,10 @@ struct IfNode : Node {
     for (const Branch& b : branches) {
       if (b.condition) {
         Value tmp;
+        const bool outer = st.missing_is_none;
+        st.missing_is_none = true;
         const Value* v = b.condition->Eval(st, tmp);
+        st.missing_is_none = outer;
         if (!v) return false;
         if (!v->Truthy()) continue;
       }

@@ -67,6 +67,11 @@ CASES = [
     ("default_if_none undefined", "[{{ missing|default_if_none:'x' }}|{{ d.missing|default_if_none:'x' }}"
                                   "|{{ l.5|default_if_none:'x' }}|{{ none|default_if_none:'x' }}"
                                   "|{{ d.k2.nope|default_if_none:'x' }}]", dict(CTX, d={"none": None}), ["default_if_none"]),
+    # in an if condition a missing variable is None before its filters run
+    ("if filter on missing", "{% if x|default_if_none:y %}yes{% endif %}|{{ x|default_if_none:y }}"
+                             "|{% if d.missing|default_if_none:y %}attr{% endif %}"
+                             "|{% if x|default_if_none:none %}no{% else %}none{% endif %}",
+     dict(CTX, y=1, d={}), ["default_if_none"]),
     ("yesno undefined", "[{{ missing|yesno:'a,b,c' }}|{{ none|yesno:'a,b,c' }}|{{ d.x|yesno:'a,b,c' }}]", CTX,
      ["yesno"]),
     # number literals with a sign or a point
