@@ -34,12 +34,12 @@ RangeAnswer ParseRange(std::string_view header, off_t size) {
   if (header.size() < kUnit.size() || strncasecmp(header.data(), kUnit.data(), kUnit.size()) != 0) {
     return {};
   }
-  std::string_view spec = TrimBlanks(header.substr(kUnit.size()));
+  std::string_view range_set = TrimBlanks(header.substr(kUnit.size()));
   // Several ranges could make an answer many times the file: the whole file instead.
-  size_t dash = spec.find('-');
-  if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) return {};
-  std::string_view first_text = TrimBlanks(spec.substr(0, dash));
-  std::string_view last_text = TrimBlanks(spec.substr(dash + 1));
+  size_t dash = range_set.find('-');
+  if (range_set.find(',') != std::string_view::npos || dash == std::string_view::npos) return {};
+  std::string_view first_text = TrimBlanks(range_set.substr(0, dash));
+  std::string_view last_text = TrimBlanks(range_set.substr(dash + 1));
 
   if (first_text.empty()) {  // "-N": the last N bytes
     std::optional<off_t> suffix = ParsePosition(last_text);

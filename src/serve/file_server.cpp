@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "helper/path_clean.h"
+#include "helper/url.h"
 #include "serve/byte_range.h"
 #include "serve/header_text.h"
 
@@ -92,25 +93,14 @@ Resolved ResolveRequestPath(const std::string& root, std::string_view request_pa
   bool slash = request_path.back() == '/';
   if (S_ISDIR(info.st_mode)) {
     // "/.." cleans to "/", which already ends with the slash.
-    if (!slash) return {Kind::kRedirect, EncodePath(clean == "/" ? clean : clean + "/")};
+    if (!slash)
+      return {Kind::kRedirect, helper::PercentEncodePath(clean == "/" ? clean : clean + "/")};
     std::string index = RegularFileWithin(root, real + "/index.html");
     if (index.empty()) return {Kind::kNotFound, {}};
     return {Kind::kFile, index};
   }
   if (!S_ISREG(info.st_mode) || slash) return {Kind::kNotFound, {}};
   return {Kind::kFile, real};
-}
-
-std::string EncodePath(std::string_view path) {
-  std::string encoded;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += fmt::format("%{:02X}", c);
-    }
-  }
-  return encoded;
 }
 
 bool AcceptsEncoding(std::string_view accept_encoding, std::string_view coding) {

@@ -58,10 +58,6 @@ struct Resolved {
 // through a link, or names anything but a regular file or a directory, is not found.
 Resolved ResolveRequestPath(const std::string& root, std::string_view request_path);
 
-// The path percent-encoded for a Location header or a log line: only unreserved
-// characters and "/" stay as they are, so no request byte reaches a header unchanged.
-std::string EncodePath(std::string_view path);
-
 // Whether `accept_encoding` allows `coding` ("gzip", "br"): named with a q above 0, or
 // covered by "*" when not named.
 bool AcceptsEncoding(std::string_view accept_encoding, std::string_view coding);

@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include "helper/file_io.h"
+#include "helper/url.h"
 #include "logger/logger.h"
 
 namespace quorvel::serve {
@@ -122,7 +123,7 @@ HttpServer::HttpServer(std::string root, EventHub& hub)
   // The method is one the library knows; the path is logged encoded, so request bytes never
   // reach the log as they came.
   server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    logger::I("%s %s %d", req.method, EncodePath(req.path), res.status);
+    logger::I("%s %s %d", req.method, helper::PercentEncodePath(req.path), res.status);
   });
 }
 
