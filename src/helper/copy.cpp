@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "helper/file_io.h"
 #include "helper/list_dir.h"
 #include "helper/path_clean.h"
+#include "helper/write_if_changed.h"
 
 namespace quorvel::helper {
 namespace {
@@ -50,6 +52,13 @@ Status CopyFile(const std::string& from, const std::string& to, mode_t mode) {
   if (!in) return in.error();
   struct stat st;
   if (::fstat(in.value().fd(), &st) == 0 && IdAt(to) == IdOf(st)) return {};  // the source itself
+  // A copy that already holds the content and the permission bits is left alone, keeping its
+  // modification time.
+  struct stat existing;
+  if (::lstat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      (existing.st_mode & 07777) == (mode & kPermBits) && FileHoldsSameAs(to, in.value().fd())) {
+    return {};
+  }
   // A read-only file from an earlier copy of a read-only source is replaced, as its
   // directory allows, instead of failing every later run.
   auto out = CreateFile(to, mode & kPermBits, ReadOnlyFile::kReplace);
@@ -62,15 +71,24 @@ Status CopyFile(const std::string& from, const std::string& to, mode_t mode) {
   return status ? closed : status;
 }
 
-Status CopyLink(const std::string& from, const std::string& to) {
+// The target text of the link at `path`, or none.
+std::optional<std::string> LinkTarget(const std::string& path) {
   std::string target(4096, '\0');
-  ssize_t n = ::readlink(from.c_str(), target.data(), target.size());
-  if (n < 0) return Fail(SysError("readlink", from, errno));
+  const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+  if (n < 0) return std::nullopt;
   target.resize(static_cast<size_t>(n));
+  return target;
+}
+
+Status CopyLink(const std::string& from, const std::string& to) {
+  const std::optional<std::string> read = LinkTarget(from);
+  if (!read) return Fail(SysError("readlink", from, errno));
+  const std::string& target = *read;
   struct stat existing;
   if (::lstat(to.c_str(), &existing) == 0) {
     struct stat source;
     if (::lstat(from.c_str(), &source) == 0 && IdOf(source) == IdOf(existing)) return {};
+    if (S_ISLNK(existing.st_mode) && LinkTarget(to) == target) return {};  // unchanged
     // A directory stays: symlink reports it.
     if (!S_ISDIR(existing.st_mode) && ::unlink(to.c_str()) != 0 && errno != ENOENT)
       return Fail(SysError("remove", to, errno));

@@ -1,5 +1,7 @@
 #include "output/compress.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -18,13 +20,15 @@ namespace {
 struct Codec {
   const char* suffix;
   helper::Result<std::string> (*encode)(std::string_view);
+  bool (*decodes_to)(std::string_view compressed, std::string_view data);
   const char* content_failed;  // compressing in-memory content, or writing it
   const char* file_failed;     // reading the source, compressing it, or writing it
 };
 
-constexpr Codec kBrotli{".br", BrotliEncode, "could not write brotli content for '%s'",
+constexpr Codec kBrotli{".br", BrotliEncode, BrotliDecodesTo,
+                        "could not write brotli content for '%s'",
                         "could not write brotli file for '%s'"};
-constexpr Codec kGzip{".gz", GzipEncode, "could not write gziped content for '%s'",
+constexpr Codec kGzip{".gz", GzipEncode, GzipDecodesTo, "could not write gziped content for '%s'",
                       "could not gzip file '%s'"};
 
 // Compresses, writes and closes. A failed close is reported like a failed write.
@@ -39,9 +43,35 @@ helper::Status EncodeInto(helper::OutputFile& out, std::string_view data, const 
   return status ? closed : status;
 }
 
+bool Older(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// Whether the companion `target` of `file` from an earlier run can stay: a regular file, not
+// older than `file` (the web server refuses an older one), and exactly the stream of `file`'s
+// bytes, so that a companion cut short by an ended run or made from other bytes is remade.
+// Whatever cannot be read counts as out of date: the writing reports it.
+bool CompanionUpToDate(const std::string& file, const std::string& target,
+                       const std::optional<std::string>& content, const Codec& codec) {
+  struct stat companion, source;
+  if (::lstat(target.c_str(), &companion) != 0 || !S_ISREG(companion.st_mode) ||
+      ::stat(file.c_str(), &source) != 0 || Older(companion.st_mtim, source.st_mtim)) {
+    return false;
+  }
+  auto compressed = helper::ReadFile(target);
+  if (!compressed) return false;
+  if (content) return codec.decodes_to(compressed.value(), *content);
+  auto data = helper::ReadFile(file);
+  return data && codec.decodes_to(compressed.value(), data.value());
+}
+
 void WriteCompanion(const std::string& file, const std::optional<std::string>& content,
                     const Codec& codec) {
   const std::string target = file + codec.suffix;
+  if (CompanionUpToDate(file, target, content, codec)) {
+    logger::D("compressed output file is up to date: %s", target);
+    return;
+  }
   logger::I("writing to compressed output file: %s", target);
   auto out = helper::CreateFile(target, 0666);
   if (!out) logger::Eexit(out.error().message, "could not create file '%s'", target);

@@ -1,10 +1,12 @@
 #include "output/encoders.h"
 
+#include <brotli/decode.h>
 #include <brotli/encode.h>
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace quorvel::output {
@@ -16,6 +18,17 @@ struct CompressorDeleter {
 struct BrotliDeleter {
   void operator()(BrotliEncoderState* s) const { BrotliEncoderDestroyInstance(s); }
 };
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+struct BrotliDecoderDeleter {
+  void operator()(BrotliDecoderState* s) const { BrotliDecoderDestroyInstance(s); }
+};
+
+// `decoded` (one byte longer than `data`, so that a longer stream shows) filled to `size`.
+bool Equal(const std::string& decoded, size_t size, std::string_view data) {
+  return size == data.size() && std::memcmp(decoded.data(), data.data(), size) == 0;
+}
 
 }  // namespace
 
@@ -59,6 +72,34 @@ helper::Result<std::string> BrotliEncode(std::string_view data) {
     out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(next_out - buffer));
   }
   return out;
+}
+
+bool GzipDecodesTo(std::string_view compressed, std::string_view data) {
+  std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+      libdeflate_alloc_decompressor());
+  if (!decompressor) return false;
+  std::string decoded(data.size() + 1, '\0');
+  size_t used = 0;
+  size_t size = 0;
+  const libdeflate_result result =
+      libdeflate_gzip_decompress_ex(decompressor.get(), compressed.data(), compressed.size(),
+                                    decoded.data(), decoded.size(), &used, &size);
+  return result == LIBDEFLATE_SUCCESS && used == compressed.size() && Equal(decoded, size, data);
+}
+
+bool BrotliDecodesTo(std::string_view compressed, std::string_view data) {
+  std::unique_ptr<BrotliDecoderState, BrotliDecoderDeleter> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  if (!state) return false;
+  std::string decoded(data.size() + 1, '\0');
+  const auto* next_in = reinterpret_cast<const uint8_t*>(compressed.data());
+  size_t avail_in = compressed.size();
+  auto* next_out = reinterpret_cast<uint8_t*>(decoded.data());
+  size_t avail_out = decoded.size();
+  const BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in,
+                                                                   &avail_out, &next_out, nullptr);
+  return result == BROTLI_DECODER_RESULT_SUCCESS && avail_in == 0 &&
+         Equal(decoded, decoded.size() - avail_out, data);
 }
 
 }  // namespace quorvel::output

@@ -1,6 +1,6 @@
 #include "output/htaccess.h"
 
-#include "helper/file_io.h"
+#include "helper/write_if_changed.h"
 #include "logger/logger.h"
 #include "output/compress.h"
 
@@ -33,7 +33,7 @@ void CheckValue(std::string_view value, std::string_view what, const std::string
 }
 
 void WriteConfigFile(const std::string& file, const std::string& text) {
-  logger::Eexit(helper::WriteFile(file, text, 0644), "could not write '%s'", file);
+  logger::Eexit(helper::WriteFileIfChanged(file, text, 0644), "could not write '%s'", file);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "helper/file_io.h"
 #include "helper/url.h"
+#include "helper/write_if_changed.h"
 #include "logger/logger.h"
 #include "output/compress.h"
 #include "tmpl/escape.h"
@@ -33,7 +33,8 @@ std::string WithSlash(std::string_view base_url) {
 
 void WriteOutput(const std::string& file, std::string text) {
   logger::N("writing sitemap: %s", file);
-  logger::Eexit(helper::WriteFile(file, text, 0644), "could not write to output file '%s'", file);
+  logger::Eexit(helper::WriteFileIfChanged(file, text, 0644), "could not write to output file '%s'",
+                file);
   handleCompression(file, std::move(text));
 }
 

@@ -8,6 +8,7 @@
 #include "helper/path_clean.h"
 #include "helper/regexp.h"
 #include "helper/string.h"
+#include "helper/write_if_changed.h"
 #include "logger/logger.h"
 #include "output/assets.h"
 #include "output/compress.h"
@@ -120,8 +121,8 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
   }
   std::string fixed = output::fixAssetsPath(node, std::move(html).value());
   logger::N("writing to output file: %s", out_file);
-  logger::Eexit(helper::WriteFile(out_file, fixed, 0644), "could not write to output file '%s'",
-                out_file);
+  logger::Eexit(helper::WriteFileIfChanged(out_file, fixed, 0644),
+                "could not write to output file '%s'", out_file);
   output::handleCompression(out_file, std::move(fixed));
   if (page_observer) page_observer(WrittenPage{node, in_file, out_file, page.Config});
 }

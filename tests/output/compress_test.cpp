@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include <fmt/format.h>
@@ -24,6 +25,7 @@ namespace {
 using testing::Exists;
 using testing::Mode;
 using testing::ReadText;
+using testing::SetMTime;
 using testing::TempDir;
 using testing::WriteText;
 
@@ -108,6 +110,60 @@ TEST_F(CompressTest, CompanionsDecodeToTheSource) {
   EXPECT_EQ(SystemDecode("gzip", archive + ".gz"), ReadText(archive));
   EXPECT_EQ(SystemDecode("brotli", archive + ".br"), ReadText(archive));
   EXPECT_EQ(Mode(archive + ".br"), 0666u);
+}
+
+// A companion from an earlier run stays, with its time, when it is complete, made from the
+// file's present bytes and not older than the file; otherwise it is made again.
+TEST_F(CompressTest, CompanionsOfUnchangedFilesStay) {
+  const std::string text = "<p>" + std::string(3000, 'a') + "</p>";
+  constexpr time_t kFileTime = 1'600'000'000;
+  constexpr long long kKeptNs = (kFileTime + 10) * 1'000'000'000LL;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& companion)> spoil;  // null: left as made
+    bool kept;
+  };
+  const Case cases[] = {
+      {"unchanged", nullptr, true},
+      {"cut short", [](const std::string& c) { truncate(c.c_str(), 20); }, false},
+      {"bytes after the stream", [](const std::string& c) { WriteText(c, ReadText(c) + "x"); },
+       false},
+      {"older than its file", [&](const std::string& c) { SetMTime(c, kFileTime - 10); }, false},
+      {"of other bytes",
+       [](const std::string& c) {
+         auto other =
+             c.ends_with(".br") ? BrotliEncode("<p>other</p>") : GzipEncode("<p>other</p>");
+         WriteText(c, other.value());
+       },
+       false},
+      {"a link to a good one",
+       [](const std::string& c) {
+         rename(c.c_str(), (c + ".good").c_str());
+         symlink((c + ".good").c_str(), c.c_str());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    for (bool from_memory : {true, false}) {
+      const std::string page = dir_ / (std::string(c.name) + ".html");
+      WriteText(page, text);
+      CompressFile(page, text);
+      for (const char* suffix : {".br", ".gz"}) {
+        SetMTime(page + suffix, kFileTime + 10);
+        if (c.spoil) c.spoil(page + suffix);
+      }
+      SetMTime(page, kFileTime);
+      CompressFile(page, from_memory ? std::optional<std::string>(text) : std::nullopt);
+      const std::string what =
+          std::string(c.name) + (from_memory ? ", from memory" : ", from disk");
+      EXPECT_EQ(SystemDecode("brotli", page + ".br"), text) << what;
+      EXPECT_EQ(SystemDecode("gzip", page + ".gz"), text) << what;
+      for (const char* suffix : {".br", ".gz"}) {
+        EXPECT_EQ(testing::MTimeNs(page + suffix) == kKeptNs, c.kept) << what << suffix;
+        EXPECT_EQ(testing::LinkTarget(page + suffix), "<no link>") << what << suffix;
+      }
+    }
+  }
 }
 
 TEST_F(CompressTest, OnlyConfiguredExtensionsAndSwitchesGetCompanions) {

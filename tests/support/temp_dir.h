@@ -2,6 +2,7 @@
 // helpers for files in tests. Include as "support/temp_dir.h".
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,19 @@ inline bool Exists(const std::string& path) {
 inline mode_t Mode(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The modification time at `path` (of a link itself) in nanoseconds, or -1.
+inline long long MTimeNs(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// Sets the modification time at `path` (of a link itself) to `seconds` since the epoch.
+inline void SetMTime(const std::string& path, time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 // Death tests that need the process's worker threads re-run the test in a new process
