@@ -5,6 +5,7 @@
 
 #include "highlight/highlight.h"
 #include "logger/logger.h"
+#include "markdown/code_cache.h"
 #include "markdown/tree.h"
 
 namespace quorvel::markdown {
@@ -16,7 +17,7 @@ void HighlightCodeBlocks(cmark_node* root, std::string_view style) {
       logger::D("code block with a line of %d bytes written without highlighting", longest);
     }
     std::optional<std::string> html =
-        highlight::CodeToHtml(Literal(block), info != nullptr ? info : "", style);
+        CachedCodeToHtml(Literal(block), info != nullptr ? info : "", style);
     if (html) ReplaceNode(block, NewRawBlock(*html));
   }
 }
