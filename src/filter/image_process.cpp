@@ -92,11 +92,6 @@ std::unordered_map<std::string, std::string>& Claims() {
   return *claims;
 }
 
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 helper::Result<config::ImagingConfig> parseImageParams(std::string_view text,
@@ -218,7 +213,7 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {
   if (!first && claim->second != request) {
     logger::N("skipped processing image from %s to %s, the run already makes it from %s", source,
               output, claim->second);
-  } else if (!first || IsFile(output)) {
+  } else if (!first || ImageUpToDate(source, remote, output)) {
     logger::N("skipped processing image from %s to %s, file already exists", source, output);
   } else {
     ImageJob job{source, remote, output, std::move(c)};

@@ -40,6 +40,10 @@ struct ImageJob {
   config::ImagingConfig Imaging;
 };
 
+// Whether the image at `output` exists and need not be made again: its local source is not
+// newer than it (an edited photo gets a new thumbnail); a remote source has no time to compare.
+bool ImageUpToDate(const std::string& source, bool remote, const std::string& output);
+
 // The job's work: load, transform, encode, write (see the guide for its log lines).
 void RunImageJob(ImageJob job);
 

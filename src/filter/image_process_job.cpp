@@ -1,4 +1,5 @@
 // The image job: load, transform, encode and write one image on a worker thread.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,7 +150,20 @@ helper::Result<imaging::Image> LoadAndTransform(ImageJob& job,
   return Apply(d.image, d.full_width, d.full_height, *request);
 }
 
+bool Newer(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
 }  // namespace
+
+bool ImageUpToDate(const std::string& source, bool remote, const std::string& output) {
+  struct stat made, from;
+  if (::stat(output.c_str(), &made) != 0 || S_ISDIR(made.st_mode)) return false;
+  // A remote image has no time to compare; a local source that cannot be read is reported
+  // by the job that uses it, not by remaking the image here.
+  if (remote || ::stat(source.c_str(), &from) != 0) return true;
+  return !Newer(from.st_mtim, made.st_mtim);
+}
 
 void RunImageJob(ImageJob job) {
   logger::N("processing image from %s to %s", job.Source, job.Output);

@@ -179,6 +179,37 @@ class LocalImages(unittest.TestCase):
         self.assertEqual(sum("skipped processing image" in l for l in lines), len(names))
         self.assertEqual(before, {n: os.path.getmtime(s.out(n)) for n in names.values()})
 
+    def test_a_source_newer_than_its_image_makes_it_again(self):
+        s = self.site
+        s.write("content/photo.png", encoded(picture(80, 60), "PNG"))
+        s.page("", '{{ "photo.png"|image_process:"w=20" }}')
+        made = "NOTI processing image from site/content/photo.png to out/resize_20x0_q000_photo.png"
+        skipped = ("NOTI skipped processing image from site/content/photo.png to "
+                   "out/resize_20x0_q000_photo.png, file already exists")
+        status, lines = s.run()
+        self.assertEqual(status, 0, lines)
+        self.assertIn(made, lines)
+        thumb = s.out("resize_20x0_q000_photo.png")
+        source = os.path.join(s.dir, "site/content/photo.png")
+        made_at = os.stat(thumb).st_mtime - 1000  # times in the past, so that a remade
+        os.utime(thumb, (made_at, made_at))          # image is newer than all of them
+
+        s.write("content/photo.png", encoded(picture(40, 40), "PNG"))  # edited: newer
+        os.utime(source, (made_at + 10, made_at + 10))
+        status, lines = s.run()
+        self.assertEqual(status, 0, lines)
+        self.assertIn(made, lines)
+        self.assertEqual(info(thumb)[:2], ("PNG", (20, 20)))
+
+        # Up to date now; and a source older than its image (a restored backup) is not newer.
+        for source_time in (None, made_at - 10):
+            if source_time:
+                os.utime(source, (source_time, source_time))
+            status, lines = s.run()
+            self.assertEqual(status, 0, lines)
+            self.assertIn(skipped, lines)
+            self.assertNotIn(made, lines)
+
     def test_first_request_for_an_output_name_wins(self):
         s = self.site
         s.write("content/photo.jpg", encoded(picture(1600, 1200), "JPEG", quality=90))
