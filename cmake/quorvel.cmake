@@ -38,3 +38,27 @@ function(qv_test_executable name folder)
                                              QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()
+
+# qv_add_plugin(<name> FROM <owner> SOURCES <files>... DEPS <targets>...)
+# The shared object <name>.so that plugin::Plugin loads from the program's directory on first
+# use (src/plugin/plugin.h): it holds the code that needs a large library, so that a run which
+# never needs it does not load that library. The plugin is put beside the executables of the
+# build directory, and the library qv_<owner> that loads it makes sure it is built.
+function(qv_add_plugin name)
+  cmake_parse_arguments(ARG "" "FROM" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  # The fuzz harnesses live in fuzz/ of their build directory.
+  set(dir ${CMAKE_BINARY_DIR})
+  if(QV_FUZZ)
+    set(dir ${CMAKE_BINARY_DIR}/fuzz)
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${dir}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  # Every symbol must be found at link time (clang's sanitizer runtimes come with the program).
+  if(NOT QV_SANITIZE AND NOT QV_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  add_dependencies(qv_${ARG_FROM} ${name})
+endfunction()

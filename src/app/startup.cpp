@@ -23,6 +23,7 @@
 #include "helper/path_clean.h"
 #include "logger/logger.h"
 #include "output/sitemap.h"
+#include "plugin/plugin.h"
 #include "progress/progress.h"
 #include "render/create_directory.h"
 #include "webrequest/limits.h"
@@ -57,6 +58,7 @@ void CheckOutputDir(const std::string& out_dir) {
 int Main(int argc, char** argv) {
   // Every log line carries the overall counters, from the first one on.
   progress::updateLoggerPrefix();
+  plugin::SetFailureHandler([](const std::string& message) { logger::Exit("%s", message); });
   filter::RegisterBuiltins();
   collections::Install();
   std::string program = argc > 0 ? argv[0] : "quorvel";

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
@@ -20,6 +20,7 @@
 #include "jobm/jobm.h"
 #include "logger/logger.h"
 #include "render/globals.h"
+#include "webrequest/request.h"
 
 namespace quorvel::filter {
 namespace {
@@ -71,12 +72,9 @@ std::string Md5Hex(std::string_view text) {
 // The last element of the URL's percent-decoded path; "." for an empty path (or "/"), ""
 // when the URL cannot be parsed.
 std::string UrlPathBase(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
-  char* raw = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_PATH, &raw, CURLU_URLDECODE) != CURLUE_OK) return "";
-  std::string path(raw);
-  curl_free(raw);
+  std::optional<std::string> decoded = webrequest::UrlPath(url);
+  if (!decoded) return "";
+  std::string path = std::move(*decoded);
   // A decoded NUL would cut the file name short.
   if (path.find('\0') != std::string::npos) return "";
   while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -1,13 +1,14 @@
 #include "highlight/highlight.h"
 
 #include <algorithm>
-#include <exception>
 
-#include "highlight/html_writer.h"
-#include "highlight/repository.h"
+#include "highlight/engine_api.h"
+#include "plugin/plugin.h"
 
 namespace highlight {
 namespace {
+
+constinit plugin::Plugin<EngineApi> engine(kEnginePlugin, kEngineEntry, "syntax highlighting");
 
 // Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). Anything else
 // would come out of the Qt round trip altered.
@@ -61,17 +62,8 @@ size_t LongestLine(std::string_view code) {
 std::optional<std::string> CodeToHtml(std::string_view code, std::string_view language,
                                       std::string_view style) {
   if (!IsValidUtf8(code)) return std::nullopt;
-  try {
-    const bool plain = LongestLine(code) > kMaxHighlightedLine;
-    HtmlWriter writer(plain ? KSyntaxHighlighting::Definition() : DefinitionFor(language, code),
-                      ThemeForStyle(style));
-    std::string html;
-    html.reserve(code.size() * 3 + 128);
-    writer.Write(code, html);
-    return html;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const bool plain = LongestLine(code) > kMaxHighlightedLine;
+  return engine.Get().code_to_html(code, language, style, plain);
 }
 
 }  // namespace highlight

@@ -1,9 +1,11 @@
 // Syntax highlighting of one code block into HTML with inline styles.
 //
-// Stand-alone (knows nothing of quorvel); built on KSyntaxHighlighting, whose Qt types stay
-// inside this library. The Markdown renderer calls it for code blocks when highlighting is on.
-// Main thread only: the definition repository is created on the first call and kept for the
-// life of the process. On failure the result is empty and the caller writes a plain block.
+// Stand-alone (knows nothing of quorvel); built on KSyntaxHighlighting, which lives with Qt in
+// the plugin quorvel-highlight.so (engine/), loaded on the first call: a site without code
+// blocks never loads them. The Markdown renderer calls it for code blocks when highlighting is
+// on. Main thread only: the definition repository is created on the first call and kept for
+// the life of the process. On failure the result is empty and the caller writes a plain
+// block; a plugin that cannot be loaded ends the process (plugin.h).
 #pragma once
 
 #include <cstddef>

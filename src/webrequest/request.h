@@ -1,5 +1,6 @@
 // Web requests: one HTTP(S) GET with libcurl, for JSON documents (collections, fnRequest)
-// and remote images (image_process).
+// and remote images (image_process). libcurl lives in the plugin quorvel-curl.so (curl/),
+// loaded on the first request or URL parse; one that cannot be loaded ends the process.
 //
 // Any thread may call Get; each thread keeps its own connection handle. Only http and
 // https are fetched, also after redirects (at most 10 are followed); server certificates
@@ -7,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +38,10 @@ struct Response {
 // redirects, certificate not trusted) or a body of more than `max_body` bytes, which stops
 // the transfer as soon as it is announced or received.
 helper::Result<Response> Get(const std::string& url, std::int64_t max_body);
+
+// The percent-decoded path of `url` ("/a b/c.jpg"), as the transfer reads it; nullopt when
+// the URL cannot be parsed. Any thread.
+std::optional<std::string> UrlPath(const std::string& url);
 
 // A transfer that receives nothing for this many seconds is given up (default 120); a slow
 // server that keeps sending is waited for. For tests.

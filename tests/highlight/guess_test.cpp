@@ -1,4 +1,4 @@
-#include "highlight/guess.h"
+#include "highlight/engine/guess.h"
 
 #include <gtest/gtest.h>
 

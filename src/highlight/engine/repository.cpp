@@ -1,4 +1,4 @@
-#include "highlight/repository.h"
+#include "highlight/engine/repository.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVector>
 
-#include "highlight/guess.h"
+#include "highlight/engine/guess.h"
 
 // Q_INIT_RESOURCE declares a global function, so it cannot be called inside a namespace. A
 // static library needs it: nothing else pulls the resource's object file into the link.

@@ -1,4 +1,4 @@
-#include "highlight/html_writer.h"
+#include "highlight/engine/html_writer.h"
 
 #include <algorithm>
 

@@ -1,0 +1,5 @@
+#pragma once
+
+struct ProbeApi {
+  int (*entry_calls)();
+};
