@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include "config/global_config.h"
 #include "config/merge.h"
@@ -58,15 +57,6 @@ helper::Result<int64_t> ParseInt(std::string_view s) {
     return helper::Fail(fmt::format("parsing \"{}\": value out of range", s));
   }
   return negative ? int64_t(0 - v) : int64_t(v);
-}
-
-std::string Md5Hex(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-  std::string hex;
-  for (unsigned i = 0; i < n; ++i) hex += fmt::format("{:02x}", digest[i]);
-  return hex;
 }
 
 // The last element of the URL's percent-decoded path; "." for an empty path (or "/"), ""
@@ -149,7 +139,7 @@ std::string ImageFilePrefix(const config::ImagingConfig& c) {
 }
 
 std::string RemoteImageName(const std::string& prefix, const std::string& url) {
-  return prefix + "_" + Md5Hex(url) + "_" + UrlPathBase(url);
+  return prefix + "_" + webrequest::Md5Hex(url) + "_" + UrlPathBase(url);
 }
 
 tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {

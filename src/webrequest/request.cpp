@@ -47,6 +47,10 @@ std::optional<std::string> UrlPath(const std::string& url) {
   return transfer.Get().url_path(url);
 }
 
+std::string Md5Hex(std::string_view text) {
+  return transfer.Get().md5_hex(text);
+}
+
 void SetStallTimeout(long seconds) {
   stall_timeout.store(seconds);
 }

@@ -1,6 +1,7 @@
 // Web requests: one HTTP(S) GET with libcurl, for JSON documents (collections, fnRequest)
 // and remote images (image_process). libcurl lives in the plugin quorvel-curl.so (curl/),
-// loaded on the first request or URL parse; one that cannot be loaded ends the process.
+// loaded on the first request, URL parse or digest; one that cannot be loaded ends the
+// process.
 //
 // Any thread may call Get; each thread keeps its own connection handle. Only http and
 // https are fetched, also after redirects (at most 10 are followed); server certificates
@@ -42,6 +43,10 @@ helper::Result<Response> Get(const std::string& url, std::int64_t max_body);
 // The percent-decoded path of `url` ("/a b/c.jpg"), as the transfer reads it; nullopt when
 // the URL cannot be parsed. Any thread.
 std::optional<std::string> UrlPath(const std::string& url);
+
+// The MD5 digest of `text` in lower-case hexadecimal, the key of a remote file's local name.
+// Any thread.
+std::string Md5Hex(std::string_view text);
 
 // A transfer that receives nothing for this many seconds is given up (default 120); a slow
 // server that keeps sending is waited for. For tests.

@@ -1,11 +1,12 @@
 // The table of functions of the web transfer plugin, quorvel-curl.so (curl/): libcurl and the
-// TLS libraries behind it are loaded with it, on the first remote request or URL parse, never
-// before.
+// TLS libraries behind it are loaded with it, on the first remote request, URL parse or
+// digest, never before.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "webrequest/request.h"
 
@@ -30,6 +31,8 @@ struct TransferApi {
   void (*get)(const std::string& url, std::int64_t max_body, long stall_seconds, Transfer& out);
   // The percent-decoded path of `url` ("/a b/c.jpg"); nullopt when it cannot be parsed.
   std::optional<std::string> (*url_path)(const std::string& url);
+  // The MD5 digest of `text` in lower-case hexadecimal.
+  std::string (*md5_hex)(std::string_view text);
 };
 
 // The plugin's file and its entry, a C function returning `const TransferApi*`. The entry's

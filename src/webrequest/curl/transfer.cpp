@@ -1,5 +1,6 @@
-// The web transfer plugin: GET and URL parsing with libcurl.
+// The web transfer plugin: GET and URL parsing with libcurl, digests with libcrypto.
 #include <curl/curl.h>
+#include <openssl/evp.h>
 #include <strings.h>
 
 #include <memory>
@@ -222,7 +223,20 @@ std::optional<std::string> UrlPath(const std::string& url) {
   return path;
 }
 
-constexpr TransferApi kTransfer{Get, UrlPath};
+std::string Md5Hex(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned i = 0; i < n; ++i) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 15];
+  }
+  return hex;
+}
+
+constexpr TransferApi kTransfer{Get, UrlPath, Md5Hex};
 
 }  // namespace
 }  // namespace quorvel::webrequest
