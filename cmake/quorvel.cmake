@@ -39,13 +39,18 @@ function(qv_test_executable name folder)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()
 
-# qv_add_plugin(<name> FROM <owner> SOURCES <files>... DEPS <targets>...)
+# qv_add_plugin(<name> FROM <owner> SOURCES <files>... DEPS <targets>... [USES_PROGRAM])
 # The shared object <name>.so that plugin::Plugin loads from the program's directory on first
 # use (src/plugin/plugin.h): it holds the code that needs a large library, so that a run which
 # never needs it does not load that library. The plugin is put beside the executables of the
 # build directory, and the library qv_<owner> that loads it makes sure it is built.
+# USES_PROGRAM: the plugin calls the program's own functions (namespace quorvel) instead of
+# holding copies of them, whose state (the logger's level and lock) would be apart from the
+# program's; every executable exports them (below).
+string(APPEND CMAKE_EXE_LINKER_FLAGS
+       " -Wl,--dynamic-list=${CMAKE_CURRENT_LIST_DIR}/plugin_exports.list")
 function(qv_add_plugin name)
-  cmake_parse_arguments(ARG "" "FROM" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "USES_PROGRAM" "FROM" "SOURCES;DEPS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   # The fuzz harnesses live in fuzz/ of their build directory.
   set(dir ${CMAKE_BINARY_DIR})
@@ -56,8 +61,8 @@ function(qv_add_plugin name)
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  # Every symbol must be found at link time (clang's sanitizer runtimes come with the program).
-  if(NOT QV_SANITIZE AND NOT QV_FUZZ)
+  if(NOT ARG_USES_PROGRAM AND NOT QV_SANITIZE AND NOT QV_FUZZ)
+    # Every symbol found at link time (clang's sanitizer runtimes come with the program).
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
   add_dependencies(qv_${ARG_FROM} ${name})

@@ -97,7 +97,7 @@ std::unique_ptr<Session> Session::Open(const Options& options) {
     logger::Exit("%s", *overlap);
   }
   session->hub_ = std::make_unique<EventHub>(kMaxPages);
-  session->http_ = std::make_unique<HttpServer>(session->out_dir_, *session->hub_);
+  session->http_ = MakeHttpServer(session->out_dir_, *session->hub_);
   auto bound = session->http_->Bind(options.host, options.port);
   if (!bound) {
     const std::string& why = bound.error().message;

@@ -6,7 +6,8 @@ Usage: plugins.py <quorvel binary>
 Runs the program with the dynamic loader's file trace (LD_DEBUG=files) into a file and reads
 which shared objects it loaded: -version and a plain site load neither plugin nor the large
 libraries behind them; a highlighted code block loads quorvel-highlight.so (and Qt), a remote
-collection quorvel-curl.so (and libcurl), each without the other. A copy of the program
+collection quorvel-curl.so (and libcurl), each without the other, and neither loads the HTTP
+server of -serve (quorvel-serve.so, tested with -serve itself in tests/serve/). A copy of the program
 without its plugins still builds a plain site, and fails with a message naming the missing
 file for a site that needs one.
 """
@@ -22,7 +23,8 @@ import tempfile
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "http_server.py")
 
 HIGHLIGHT = {"quorvel-highlight.so", "libKF5SyntaxHighlighting.so.5", "libQt5Core.so.5"}
-CURL = {"quorvel-curl.so", "libcurl.so.4"}
+CURL = {"quorvel-curl.so", "libcurl.so.4", "libcrypto.so.3"}
+SERVE = {"quorvel-serve.so", "libcpp-httplib.so.0.11"}
 
 PLAIN = {
     "config.yml": "",
@@ -82,9 +84,9 @@ def main():
             problems.append(f"{name}: loaded {sorted(not_loads & loaded)}")
 
     with tempfile.TemporaryDirectory() as work:
-        expect("-version", run(binary, work, ["-version"]), set(), HIGHLIGHT | CURL)
-    expect("plain site", build(binary, PLAIN), set(), HIGHLIGHT | CURL)
-    expect("code block", build(binary, CODE), HIGHLIGHT, CURL)
+        expect("-version", run(binary, work, ["-version"]), set(), HIGHLIGHT | CURL | SERVE)
+    expect("plain site", build(binary, PLAIN), set(), HIGHLIGHT | CURL | SERVE)
+    expect("code block", build(binary, CODE), HIGHLIGHT, CURL | SERVE)
 
     server = subprocess.Popen([sys.executable, SERVER], stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE)
@@ -92,7 +94,7 @@ def main():
         port = int(server.stdout.readline().split()[1])
         # The server answers unknown paths with 404: the run fails after the request.
         expect("remote collection", build(binary, REMOTE, f"http://127.0.0.1:{port}"), CURL,
-               HIGHLIGHT, status=1)
+               HIGHLIGHT | SERVE, status=1)
     finally:
         server.terminate()
         server.wait()
