@@ -59,8 +59,6 @@ int Main(int argc, char** argv) {
   // Every log line carries the overall counters, from the first one on.
   progress::updateLoggerPrefix();
   plugin::SetFailureHandler([](const std::string& message) { logger::Exit("%s", message); });
-  filter::RegisterBuiltins();
-  collections::Install();
   std::string program = argc > 0 ? argv[0] : "quorvel";
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParseResult parsed = ParseFlags(program, args);
@@ -74,6 +72,9 @@ int Main(int argc, char** argv) {
     WriteTo(stdout, VersionText(Version, GitHash, BuildTime));
     return 0;
   }
+  // Not before: -version and usage errors need neither.
+  filter::RegisterBuiltins();
+  collections::Install();
 
   std::string level = "notice";
   if (flags.progress) {
