@@ -13,4 +13,4 @@ for tool in vips /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool: apt-get install libvips-tools time" >&2; exit 2; }
 done
 cmake --build "$build" --target imaging_cli -j2 >/dev/null
-/usr/bin/python3 "$top/bench/image_bench.py" "$build/tests/imaging/imaging_cli" "$work" "${RUNS:-5}"
+/usr/bin/python3 "$top/bench/image_bench.py" "$build/imaging_cli" "$work" "${RUNS:-5}"

@@ -5,9 +5,10 @@ Usage: plugins.py <quorvel binary>
 
 Runs the program with the dynamic loader's file trace (LD_DEBUG=files) into a file and reads
 which shared objects it loaded: -version and a plain site load neither plugin nor the large
-libraries behind them; a highlighted code block loads quorvel-highlight.so (and Qt), a remote
-collection quorvel-curl.so (and libcurl), each without the other, and neither loads the HTTP
-server of -serve (quorvel-serve.so, tested with -serve itself in tests/serve/). A copy of the program
+libraries behind them; a highlighted code block loads quorvel-highlight.so (and Qt), an image
+quorvel-imaging.so (and the codec libraries), a remote collection quorvel-curl.so (and
+libcurl), each without the others, and none loads the HTTP server of -serve
+(quorvel-serve.so, tested with -serve itself in tests/serve/). A copy of the program
 without its plugins still builds a plain site, and fails with a message naming the missing
 file for a site that needs one.
 """
@@ -17,14 +18,17 @@ import os
 import re
 import shutil
 import subprocess
+import struct
 import sys
 import tempfile
+import zlib
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "http_server.py")
 
 HIGHLIGHT = {"quorvel-highlight.so", "libKF5SyntaxHighlighting.so.5", "libQt5Core.so.5"}
 CURL = {"quorvel-curl.so", "libcurl.so.4", "libcrypto.so.3"}
 SERVE = {"quorvel-serve.so", "libcpp-httplib.so.0.11"}
+IMAGING = {"quorvel-imaging.so", "libjpeg.so.62", "libpng16.so.16", "libtiff.so.6", "libwebp.so.7"}
 
 PLAIN = {
     "config.yml": "",
@@ -35,15 +39,32 @@ CODE = dict(PLAIN, **{
     "content/README.md": "```python\nprint(1)\n```\n",
     "content/config.yml": "Markdown: {ChromaRenderer: true, ChromaStyle: monokai}\n",
 })
+IMAGE = dict(PLAIN, **{
+    "templates/base.html": "{{ Body }}<img src=\"{{ \"dot.png\"|image_process:\"w=1\" }}\">\n",
+    "content/dot.png": None,
+})
 REMOTE = dict(PLAIN, **{
     "content/config.yml": "This:\n  Collections:\n    - {Name: items, URL: \"@HTTP@/items.json\"}\n",
 })
+
+
+def png_1x1():
+    """A PNG of one opaque black pixel."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\0\0\0\0")) + chunk(b"IEND", b""))
 
 
 def write_site(root, files, address=""):
     for name, text in files.items():
         path = os.path.join(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
+        if text is None:  # an image
+            with open(path, "wb") as f:
+                f.write(png_1x1())
+            continue
         with open(path, "w") as f:
             f.write(text.replace("@HTTP@", address))
 
@@ -84,9 +105,12 @@ def main():
             problems.append(f"{name}: loaded {sorted(not_loads & loaded)}")
 
     with tempfile.TemporaryDirectory() as work:
-        expect("-version", run(binary, work, ["-version"]), set(), HIGHLIGHT | CURL | SERVE)
-    expect("plain site", build(binary, PLAIN), set(), HIGHLIGHT | CURL | SERVE)
-    expect("code block", build(binary, CODE), HIGHLIGHT, CURL | SERVE)
+        expect("-version", run(binary, work, ["-version"]), set(),
+               HIGHLIGHT | CURL | SERVE | IMAGING)
+    expect("plain site", build(binary, PLAIN), set(), HIGHLIGHT | CURL | SERVE | IMAGING)
+    # Qt links some of the codec libraries itself.
+    expect("code block", build(binary, CODE), HIGHLIGHT, CURL | SERVE | {"quorvel-imaging.so"})
+    expect("image", build(binary, IMAGE), IMAGING, HIGHLIGHT | CURL | SERVE)
 
     server = subprocess.Popen([sys.executable, SERVER], stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE)
@@ -103,7 +127,8 @@ def main():
     with tempfile.TemporaryDirectory() as bare:
         alone = os.path.join(bare, "quorvel")
         shutil.copy(binary, alone)
-        expect("plain site without plugins", build(alone, PLAIN), set(), HIGHLIGHT | CURL)
+        expect("plain site without plugins", build(alone, PLAIN), set(),
+               HIGHLIGHT | CURL | IMAGING)
         code, stderr, _ = build(alone, CODE)
         missing = os.path.join(os.path.realpath(bare), "quorvel-highlight.so")
         if code != 1 or not re.search(r"ERRO .*cannot load plugin " + re.escape(missing) +
