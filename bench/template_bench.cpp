@@ -17,8 +17,13 @@ const std::string kTemplate = std::string(QV_BENCH_DIR) + "/template_bench_nav.h
 
 // The three filters the template uses, registered here when the built-in library does not
 // have them yet, so that the benchmark runs on any checkout.
+tmpl::Engine& BenchEngine() {
+  static tmpl::Engine* engine = new tmpl::Engine();
+  return *engine;
+}
+
 void RegisterFallbackFilters() {
-  tmpl::FilterRegistry& r = tmpl::Filters();
+  tmpl::FilterRegistry& r = BenchEngine().filters();
   if (!r.Has("upper")) {
     (void)r.Add("upper", [](const tmpl::FilterArgs& a) -> tmpl::Result<tmpl::Value> {
       std::string s = a.input.ToString();
@@ -74,7 +79,7 @@ tmpl::Map NavContext() {
 
 tmpl::TemplatePtr Parse() {
   RegisterFallbackFilters();
-  auto t = tmpl::ParseFile(kTemplate);
+  auto t = BenchEngine().ParseFile(kTemplate);
   if (!t) {
     std::cerr << t.error().message << "\n";
     std::exit(1);
@@ -111,7 +116,7 @@ BENCHMARK(BM_RenderNavReusedBuffer)->Unit(benchmark::kMicrosecond);
 void BM_ParseNav(benchmark::State& state) {
   RegisterFallbackFilters();
   for (auto _ : state) {
-    auto t = tmpl::ParseFile(kTemplate);
+    auto t = BenchEngine().ParseFile(kTemplate);
     benchmark::DoNotOptimize(t);
   }
 }

@@ -36,7 +36,8 @@ const tmpl::Map& Context() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto parsed = tmpl::ParseString(text, "fuzz.html", quorvel::fuzz::TemplateRoot());
+  static const tmpl::Engine engine(quorvel::fuzz::TemplateRoot());
+  auto parsed = engine.ParseString(text, "fuzz.html");
   if (!parsed) return 0;
   auto out = tmpl::Execute(*parsed.value(), Context());
   return 0;

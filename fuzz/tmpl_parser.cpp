@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto parsed = tmpl::ParseString(text, "fuzz.html", quorvel::fuzz::TemplateRoot());
+  static const tmpl::Engine engine(quorvel::fuzz::TemplateRoot());
+  auto parsed = engine.ParseString(text, "fuzz.html");
   return 0;
 }

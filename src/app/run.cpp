@@ -1,33 +1,64 @@
 #include "app/run.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
 #include "app/written_pages.h"
+#include "collections/collections.h"
+#include "config/path_config.h"
+#include "filter/filters.h"
+#include "filter/script_filters.h"
 #include "jobm/jobm.h"
+#include "logger/logger.h"
 #include "output/assets.h"
 #include "output/htaccess.h"
-#include "render/globals.h"
 #include "render/process_content.h"
+#include "render/site.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::app {
 namespace {
 
-// The content tree of the run; lives until the process ends (never destroyed while jobs
-// may still run).
-tree::TreeNode* content_root = nullptr;
+// Registered before any template is parsed; anything but "does not exist" counts, so a
+// file in its place is reported by the filter loader.
+void RegisterScriptFilters(render::Site& site) {
+  const std::string filters_dir = site.engine.templates_dir() + "/filters";
+  struct stat info {};
+  if (stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT) {
+    filter::RegisterFilters(site.engine.filters(), filters_dir);
+  }
+}
 
 }  // namespace
 
-void Run(const std::string& in_dir, const std::string& out_dir,
-         const config::PathConfig& default_path_config) {
-  render::SetTemplateDir(in_dir + "/templates");
-  content_root = new tree::TreeNode();
-  content_root->ReadContentDir(in_dir + "/content", out_dir, "", default_path_config);
-  CollectWrittenPages();
-  render::ProcessContent(*content_root);
-  WriteSitemap(out_dir);
+void Run(const config::GlobalConfig& config, bool check) {
+  const std::string& in_dir = config.Directories.Input;
+  const std::string& out_dir = config.Directories.Output;
+  // The asset, compression and web server steps of output/ read the global.
+  config::Config = config;
+  logger::D("reading input directory %s", in_dir);
+  const config::PathConfig default_path_config = config::DefaultPathConfig();
+
+  render::Site site(config);
+  filter::RegisterBuiltins(site.engine.filters());
+  collections::Install(site);
+  RegisterScriptFilters(site);
+  WrittenPages pages(site);
+
+  tree::TreeNode root;
+  root.Run().InputDir = in_dir;
+  root.Run().OutputDir = out_dir;
+  root.Run().handleCollections = site.handleCollections;
+  root.ReadContentDir(in_dir + "/content", out_dir, "", default_path_config);
+  render::ProcessContent(site, root);
+  pages.WriteSitemap();
   output::ProcessAssets();
-  output::WriteWebserverConfig(*content_root);
+  output::WriteWebserverConfig(root);
   jobm::Wait();
+  // After the jobs, so that processed images count.
+  if (check && pages.ReportBrokenLinks() > 0) logger::Exit("the link check found broken links");
 }
 
 }  // namespace quorvel::app

@@ -12,13 +12,8 @@
 #include "app/init_site.h"
 #include "app/run.h"
 #include "app/serve_site.h"
-#include "app/written_pages.h"
-#include "collections/collections.h"
 #include "config/global_config.h"
-#include "config/path_config.h"
 #include "config/yaml_decode.h"
-#include "filter/filters.h"
-#include "filter/script_filters.h"
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
@@ -72,9 +67,6 @@ int Main(int argc, char** argv) {
     WriteTo(stdout, VersionText(Version, GitHash, BuildTime));
     return 0;
   }
-  // Not before: -version and usage errors need neither.
-  filter::RegisterBuiltins();
-  collections::Install();
 
   std::string level = "notice";
   if (flags.progress) {
@@ -99,44 +91,33 @@ int Main(int argc, char** argv) {
   std::string out_dir = helper::CleanPath(flags.out);
   logger::I("output directory: %s", out_dir);
 
-  if (flags.create) render::CreateDirectory(out_dir, /*at_start_up=*/true);
+  if (flags.create) render::CreateDirectory(out_dir, out_dir, /*at_start_up=*/true);
   CheckOutputDir(out_dir);
 
   logger::D("reading global config...");
   std::string config_file = in_dir + "/config.yml";
   std::vector<config::NearMissKey> near_misses;
-  logger::Eexit(config::Config.ReadFromFile(config_file, &near_misses), "could not read file '%s'",
+  config::GlobalConfig site_config;
+  logger::Eexit(site_config.ReadFromFile(config_file, &near_misses), "could not read file '%s'",
                 config_file);
   for (const auto& key : near_misses) logger::W("%s", key.Message(config_file));
   // The command line decides the directories, whatever config.yml says.
-  config::Config.Directories.Input = in_dir;
-  config::Config.Directories.Output = out_dir;
-  webrequest::SetLimits(webrequest::LimitsFromMiB(config::Config.Remote.MaxJSONMiB,
-                                                  config::Config.Remote.MaxImageMiB));
-  if (const auto& base_url = config::Config.Sitemap.BaseURL; !base_url.empty()) {
+  site_config.Directories.Input = in_dir;
+  site_config.Directories.Output = out_dir;
+  webrequest::SetLimits(
+      webrequest::LimitsFromMiB(site_config.Remote.MaxJSONMiB, site_config.Remote.MaxImageMiB));
+  if (const auto& base_url = site_config.Sitemap.BaseURL; !base_url.empty()) {
     if (auto ok = output::CheckBaseURL(base_url); !ok) {
       logger::Exit("Sitemap.BaseURL '%s' in '%s' is not usable: %s", base_url, config_file,
                    ok.error().message);
     }
   }
-  if (flags.serve) return ServeSite(flags, in_dir, out_dir);
-
-  logger::D("reading input directory %s", in_dir);
-  config::PathConfig default_path_config = config::DefaultPathConfig();
-
-  // Registered before any template is parsed; anything but "does not exist" counts, so a
-  // file in its place is reported by the filter loader.
-  std::string filters_dir = in_dir + "/templates/filters";
-  struct stat info {};
-  if (stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT) {
-    filter::RegisterFilters(filters_dir);
+  if (flags.serve) {
+    config::Config = site_config;  // the dev server reads the assets' place from the global
+    return ServeSite(flags, in_dir, out_dir);
   }
 
-  Run(in_dir, out_dir, default_path_config);
-  // After the jobs, so that processed images count.
-  if (flags.check && ReportBrokenLinks(out_dir) > 0) {
-    logger::Exit("the link check found broken links");
-  }
+  Run(site_config, flags.check);
   logger::N("done");
   return 0;
 }

@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "check/link_check.h"
-#include "config/global_config.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
 #include "output/sitemap.h"
-#include "render/process_content.h"
 
 namespace quorvel::app {
 namespace {
-
-std::vector<std::string> html_pages;
-std::vector<output::SitemapPage> sitemap_pages;
 
 // A redirect directory is answered by the web server with the redirect, not with its pages.
 bool InRedirectDirectory(const tree::TreeNode& node) {
@@ -29,34 +24,34 @@ std::optional<std::int64_t> ModificationTime(const std::string& in_file) {
   return info.st_mtim.tv_sec;
 }
 
-void Collect(const render::WrittenPage& page) {
-  if (!check::IsHtmlPath(page.OutputFile)) return;
-  html_pages.push_back(page.OutputFile);
-  const auto& sitemap = page.Config.Sitemap;
-  if ((sitemap && sitemap->Exclude.value_or(false)) || InRedirectDirectory(page.Node)) return;
-  sitemap_pages.push_back({helper::PathBelow(config::Config.Directories.Output, page.OutputFile),
-                           ModificationTime(page.InputFile)});
-}
-
 }  // namespace
 
-void CollectWrittenPages() {
-  render::SetPageObserver(Collect);
+WrittenPages::WrittenPages(render::Site& site) : config_(site.Config) {
+  site.page_observers.push_back([this](const render::WrittenPage& page) { Collect(page); });
 }
 
-void WriteSitemap(const std::string& out_dir) {
-  const std::string& base_url = config::Config.Sitemap.BaseURL;
+void WrittenPages::Collect(const render::WrittenPage& page) {
+  if (!check::IsHtmlPath(page.OutputFile)) return;
+  html_pages_.push_back(page.OutputFile);
+  const auto& sitemap = page.Config.Sitemap;
+  if ((sitemap && sitemap->Exclude.value_or(false)) || InRedirectDirectory(page.Node)) return;
+  sitemap_pages_.push_back({helper::PathBelow(config_.Directories.Output, page.OutputFile),
+                            ModificationTime(page.InputFile)});
+}
+
+void WrittenPages::WriteSitemap() const {
+  const std::string& base_url = config_.Sitemap.BaseURL;
   if (base_url.empty()) return;
-  output::WriteSitemap(out_dir, base_url, sitemap_pages);
+  output::WriteSitemap(config_.Directories.Output, base_url, sitemap_pages_);
 }
 
-std::size_t ReportBrokenLinks(const std::string& out_dir) {
-  logger::I("checking the links of %d pages", html_pages.size());
-  check::LinkReport report = check::CheckLinks(out_dir, html_pages);
+std::size_t WrittenPages::ReportBrokenLinks() const {
+  logger::I("checking the links of %d pages", html_pages_.size());
+  check::LinkReport report = check::CheckLinks(config_.Directories.Output, html_pages_);
   for (const auto& broken : report.Broken) {
     logger::E("broken link in '%s': '%s': %s", broken.Page, broken.Link, broken.Reason);
   }
-  logger::N("checked %d internal links in %d pages, %d broken", report.Links, html_pages.size(),
+  logger::N("checked %d internal links in %d pages, %d broken", report.Links, html_pages_.size(),
             report.Broken.size());
   return report.Broken.size();
 }

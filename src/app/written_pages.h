@@ -2,18 +2,37 @@
 // steps that use them. Main thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
+
+#include "config/global_config.h"
+#include "output/sitemap.h"
+#include "render/site.h"
 
 namespace quorvel::app {
 
-// Starts collecting the pages the page loop writes; before the tree is processed.
-void CollectWrittenPages();
+class WrittenPages {
+ public:
+  // Starts collecting the pages the page loop of `site` writes; before the tree is
+  // processed. Collects while both live.
+  explicit WrittenPages(render::Site& site);
+  WrittenPages(const WrittenPages&) = delete;
+  WrittenPages& operator=(const WrittenPages&) = delete;
 
-// Writes sitemap.xml when the site's config.yml sets Sitemap.BaseURL.
-void WriteSitemap(const std::string& out_dir);
+  // Writes sitemap.xml when the site's config.yml sets Sitemap.BaseURL.
+  void WriteSitemap() const;
 
-// Checks the links of the collected HTML pages and logs one ERROR line per broken link;
-// answers how many are broken.
-std::size_t ReportBrokenLinks(const std::string& out_dir);
+  // Checks the links of the collected HTML pages and logs one ERROR line per broken link;
+  // answers how many are broken.
+  std::size_t ReportBrokenLinks() const;
+
+ private:
+  void Collect(const render::WrittenPage& page);
+
+  const config::GlobalConfig& config_;
+  std::vector<std::string> html_pages_;
+  std::vector<output::SitemapPage> sitemap_pages_;
+};
 
 }  // namespace quorvel::app

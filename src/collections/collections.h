@@ -4,9 +4,9 @@
 // template functions fnRequest and fnRender.
 //
 // The tree reader calls handleCollections for every node it configures, and page contexts
-// call the template functions, through hooks that Install() sets at start-up (this folder
-// sits above tree/ and render/). Main thread only. Every failure of a collection logs its
-// message at ERROR and ends the run with status 1; a template function answers misuse as
+// call the template functions, through the hooks of the run's Site that Install() sets (this
+// folder sits above tree/ and render/). Main thread only. Every failure of a collection logs
+// its message at ERROR and ends the run with status 1; a template function answers misuse as
 // an error of the template that calls it.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "helper/value.h"
+#include "render/site.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::collections {
@@ -26,14 +27,17 @@ struct colCacheEntry {
   std::vector<std::string> navnames;  // navigation names generated from it, in order
 };
 
-// URL sources by rendered URL text; only grows.
-extern std::map<std::string, colCacheEntry> colCache;
+// What the collections of one run keep.
+struct Collections {
+  std::map<std::string, colCacheEntry> colCache;  // URL sources by rendered URL text; only grows
+};
 
 // Handles every collection of `node` (its Collections, then This.Collections).
-void handleCollections(tree::TreeNode& node);
+void handleCollections(render::Site& site, Collections& collections, tree::TreeNode& node);
 
-// Installs handleCollections into the tree reader and fnRequest/fnRender into template
-// contexts. Called once by the entry point before the tree is read.
-void Install();
+// Installs handleCollections, fnRequest and fnRender into `site`, with the collections
+// state of its run, which the site keeps alive through them. Called by app/ before the
+// tree is read; answers that state.
+Collections& Install(render::Site& site);
 
 }  // namespace quorvel::collections

@@ -10,7 +10,7 @@
 #include "render/page.h"
 
 namespace quorvel::collections {
-helper::Value ReadDirectorySource(const tree::TreeNode& node,
+helper::Value ReadDirectorySource(render::Site& site, tree::TreeNode& node,
                                   const config::CollectionDirectoryConfig& cfg,
                                   const std::string& dir) {
   std::vector<helper::DirEntry> entries;
@@ -30,7 +30,7 @@ helper::Value ReadDirectorySource(const tree::TreeNode& node,
     const std::string file = dir + "/" + e.name;
     auto text = helper::ReadFile(file);
     if (!text) logger::Eexit(text.error().message, "could not read file '%s'", file);
-    render::Page page = render::processMarkdownWithHeader(node, text.value(), file);
+    render::Page page = render::processMarkdownWithHeader(site, node, text.value(), file);
     helper::MapString params;
     for (auto& [name, value] : helper::GetRegexpParams(*re, e.name)) params[name] = value;
     (*page.Context)["FilenameMatch"] = helper::Value(std::move(params));

@@ -5,6 +5,7 @@
 
 #include "config/path_config.h"
 #include "helper/value.h"
+#include "render/site.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::collections {
@@ -13,7 +14,8 @@ namespace quorvel::collections {
 // `cfg.MatchFilename`, in name order (reversed with ReverseOrder), each with FilenameMatch:
 // the named groups of the match. Sub-directories are left out. A directory that cannot be
 // listed, a pattern that does not compile and a file that cannot be read end the run.
-helper::Value ReadDirectorySource(const tree::TreeNode& node,
+// The contexts' template functions belong to `node`.
+helper::Value ReadDirectorySource(render::Site& site, tree::TreeNode& node,
                                   const config::CollectionDirectoryConfig& cfg,
                                   const std::string& dir);
 

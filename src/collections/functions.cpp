@@ -1,30 +1,31 @@
 #include "collections/functions.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "collections/collections.h"
 #include "logger/logger.h"
-#include "render/context.h"
-#include "render/globals.h"
 #include "webrequest/get_json.h"
 
 namespace quorvel::collections {
 
-tmpl::Result<tmpl::Value> RequestFn(std::span<const tmpl::Value> args) {
+tmpl::Result<tmpl::Value> RequestFn(render::Site&, tree::TreeNode*,
+                                    std::span<const tmpl::Value> args) {
   if (args.empty()) return tmpl::MakeError("fnRequest", "fnRequest needs a url");
   auto doc = webrequest::GetJSON(args[0].ToString());
   if (!doc) logger::Exit("%s", doc.error().message);
   return std::move(doc).value();
 }
 
-tmpl::Result<tmpl::Value> RenderFn(std::span<const tmpl::Value> args) {
+tmpl::Result<tmpl::Value> RenderFn(render::Site&, tree::TreeNode* page,
+                                   std::span<const tmpl::Value> args) {
   if (args.size() < 3) {
     return tmpl::MakeError(
         "fnRender", "fnRender needs at least 3 arguments, got " + std::to_string(args.size()));
   }
-  // While the tree is read, the page that is current (if any) is not the one the call
-  // belongs to: attaching the page there would put it in the wrong place.
-  if (!render::CurrentTreeNode || HandlingCollections()) {
+  // Collection texts belong to no page: attaching the page to the one rendering meanwhile
+  // (fnRender expanding collections) would put it in the wrong place.
+  if (!page) {
     return tmpl::MakeError("fnRender", "fnRender can only be called while a page is rendered");
   }
   const std::string key = args.size() > 3 ? args[3].ToString() : std::string();
@@ -41,17 +42,21 @@ tmpl::Result<tmpl::Value> RenderFn(std::span<const tmpl::Value> args) {
     }
     start = end + 1;
   }
-  tree::TreeNode& node = *render::CurrentTreeNode;
+  tree::TreeNode& node = *page;
   const helper::Status added = node.addSubNode(tpl, sub_dir, "", args[2], key, body, true,
                                                "fnRender in '" + node.InputPath + "'");
   if (!added) return tmpl::MakeError("fnRender", added.error().message);
   return tmpl::Value();
 }
 
-void Install() {
-  tree::handleCollections = handleCollections;
-  render::RequestFn = RequestFn;
-  render::RenderFn = RenderFn;
+Collections& Install(render::Site& site) {
+  auto collections = std::make_shared<Collections>();
+  site.handleCollections = [&site, collections](tree::TreeNode& node) {
+    handleCollections(site, *collections, node);
+  };
+  site.RequestFn = RequestFn;
+  site.RenderFn = RenderFn;
+  return *collections;
 }
 
 }  // namespace quorvel::collections

@@ -16,29 +16,29 @@
 #include "helper/path_clean.h"
 #include "logger/logger.h"
 #include "render/context.h"
-#include "render/globals.h"
 #include "tmpl/template.h"
 #include "webrequest/get_json.h"
 
 namespace quorvel::collections {
-
-std::map<std::string, colCacheEntry> colCache;
 
 namespace {
 
 using helper::Value;
 
 // A template text of the configuration, parsed at its first use (so that faults are
-// reported in the order the texts are used) and then executed for every entry.
+// reported in the order the texts are used) and then executed for every entry, outside
+// any page.
 class Text {
  public:
-  Text(const std::string& text, const char* field) : text_(text), field_(field) {}
+  Text(render::Site& site, const std::string& text, const char* field)
+      : site_(site), text_(text), field_(field) {}
 
   // The result against `ctx`; a text that does not parse or execute ends the run with
   // "invalid template string for <field> in '<in>'".
   std::string Render(const tmpl::Map& ctx, const std::string& in) {
-    if (!parsed_) parsed_ = tmpl::ParseString(text_, field_, render::templateDir);
-    helper::Result<std::string> out = parsed_->ok() ? tmpl::Execute(*parsed_->value(), ctx)
+    if (!parsed_) parsed_ = site_.engine.ParseString(text_, field_);
+    const render::PageScope scope(site_, ctx, nullptr);
+    helper::Result<std::string> out = parsed_->ok() ? tmpl::Execute(*parsed_->value(), ctx, &scope)
                                                     : helper::Result<std::string>(parsed_->error());
     if (!out) {
       logger::Eexit(out.error().message, "invalid template string for %s in '%s'", field_, in);
@@ -47,6 +47,7 @@ class Text {
   }
 
  private:
+  render::Site& site_;
   const std::string& text_;
   const char* field_;
   std::optional<tmpl::Result<tmpl::TemplatePtr>> parsed_;
@@ -95,17 +96,17 @@ const helper::List& Entries(const Value& data, const config::NavTemplateConfig& 
 
 // Generates one sub-directory of `node` per entry.
 // `cached` is the entry of the URL source; entries come from URL sources only.
-void GenerateEntries(tree::TreeNode& node, const config::CollectionConfig& c,
+void GenerateEntries(render::Site& site, tree::TreeNode& node, const config::CollectionConfig& c,
                      const helper::List& entries, const helper::MapPtr& col_ctx,
                      colCacheEntry& cached, const std::string& source) {
   const config::NavTemplateConfig& nav = *c.NavTemplate;
   const std::string& in = node.InputPath;
   const std::string origin = "collection '" + *c.Name + "' in '" + in + "'";
-  Text tpl(nav.Template, "NavTemplate.Template");
-  Text data_key(nav.DataKey, "NavTemplate.DataKey");
-  Text go_to(nav.GoTo, "NavTemplate.GoTo");
-  Text navname_text(nav.Navname, "NavTemplate.Navname");
-  Text body_text(nav.Body, "NavTemplate.Body");
+  Text tpl(site, nav.Template, "NavTemplate.Template");
+  Text data_key(site, nav.DataKey, "NavTemplate.DataKey");
+  Text go_to(site, nav.GoTo, "NavTemplate.GoTo");
+  Text navname_text(site, nav.Navname, "NavTemplate.Navname");
+  Text body_text(site, nav.Body, "NavTemplate.Body");
   // Entries point into the cached document, which only grows: they stay valid while the
   // generated nodes below handle their own collections.
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -145,7 +146,8 @@ bool NoDirectoryBelowGenerated(const tree::TreeNode& node, const std::string& di
          ::stat(node.InputPath.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-void HandleCollection(tree::TreeNode& node, const config::CollectionConfig& c) {
+void HandleCollection(render::Site& site, Collections& collections, tree::TreeNode& node,
+                      const config::CollectionConfig& c) {
   const std::string& in = node.InputPath;
   if (!c.Name || c.Name->empty()) logger::Exit("missing Name in collection config in '%s'", in);
   if ((!c.URL || c.URL->empty()) && !c.Directory) {
@@ -154,7 +156,7 @@ void HandleCollection(tree::TreeNode& node, const config::CollectionConfig& c) {
   if (!node.ColMap) node.ColMap = std::make_shared<const helper::MapString>();
 
   // The collection context: NewContext's names, This and Data of the node.
-  std::shared_ptr<tmpl::Map> ctx = render::NewContext();
+  std::shared_ptr<tmpl::Map> ctx = render::NewContext(site, nullptr);
   (*ctx)["This"] = config::ToValue(node.Config.This);
   (*ctx)["Data"] = node.Config.Data ? Value(node.Config.Data) : Value();
   const helper::MapPtr col_ctx = ctx;
@@ -163,8 +165,9 @@ void HandleCollection(tree::TreeNode& node, const config::CollectionConfig& c) {
   std::string source;
   colCacheEntry* cached = nullptr;
   if (c.URL) {
-    const std::string url = Text(*c.URL, "Collection Element.URL").Render(*ctx, in);
+    const std::string url = Text(site, *c.URL, "Collection Element.URL").Render(*ctx, in);
     source = "URL " + url;
+    auto& colCache = collections.colCache;
     auto it = colCache.find(url);
     if (it != colCache.end()) {
       it->second.hit++;
@@ -188,8 +191,7 @@ void HandleCollection(tree::TreeNode& node, const config::CollectionConfig& c) {
       data = Value(helper::List());
     } else {
       logger::N("reading collection from: %s", source);
-      data = ReadDirectorySource(node, *c.Directory, dir);
-      render::CurrentContext = ctx.get();  // the page contexts were current meanwhile
+      data = ReadDirectorySource(site, node, *c.Directory, dir);
     }
   }
 
@@ -199,28 +201,14 @@ void HandleCollection(tree::TreeNode& node, const config::CollectionConfig& c) {
 
   if (!c.NavTemplate) return;
   const helper::List& entries = Entries(data, *c.NavTemplate, cached != nullptr, source);
-  GenerateEntries(node, c, entries, col_ctx, *cached, source);
+  GenerateEntries(site, node, c, entries, col_ctx, *cached, source);
 }
 
 }  // namespace
 
-namespace {
-int handling_depth = 0;
-}  // namespace
-
-bool HandlingCollections() {
-  return handling_depth > 0;
-}
-
-void handleCollections(tree::TreeNode& node) {
-  // The contexts made here become current; whatever was current before (the page whose
-  // template called fnRender) is current again afterwards.
-  const tmpl::Map* previous = render::CurrentContext;
-  ++handling_depth;
-  for (const auto& c : node.Config.Collections) HandleCollection(node, c);
-  for (const auto& c : node.Config.This.Collections) HandleCollection(node, c);
-  --handling_depth;
-  render::CurrentContext = previous;
+void handleCollections(render::Site& site, Collections& collections, tree::TreeNode& node) {
+  for (const auto& c : node.Config.Collections) HandleCollection(site, collections, node, c);
+  for (const auto& c : node.Config.This.Collections) HandleCollection(site, collections, node, c);
 }
 
 }  // namespace quorvel::collections

@@ -1,12 +1,14 @@
 #include "filter/filters.h"
 
+#include <memory>
+
 #include "filter/image_process.h"
 #include "filter/image_size.h"
 #include "filter/json_writer.h"
 #include "helper/dump.h"
 #include "logger/logger.h"
 #include "markdown/markdown.h"
-#include "render/globals.h"
+#include "render/site.h"
 
 namespace quorvel::filter {
 
@@ -65,22 +67,26 @@ tmpl::Result<Value> JSONFilter(const tmpl::FilterArgs& args) {
 
 tmpl::Result<Value> RelativePathFilter(const tmpl::FilterArgs& args) {
   const std::string path = args.input.ToString();
-  if (!render::CurrentTreeNode) return Value(path);
-  return Value(render::CurrentTreeNode->ResolveNavPath(path));
+  const tree::TreeNode* node = render::PageNodeOf(args);
+  if (!node) return Value(path);
+  return Value(node->ResolveNavPath(path));
 }
 
 tmpl::Result<Value> DumpFilter(const tmpl::FilterArgs& args) {
   return Value(helper::Dump(args.input));
 }
 
-void RegisterBuiltins() {
-  auto& registry = tmpl::Filters();
+void RegisterBuiltins(tmpl::FilterRegistry& registry) {
+  // The images of one run, shared by its image_process calls.
+  auto images = std::make_shared<ImageClaims>();
   auto check = [](const tmpl::Status& s) {
     if (!s) logger::P("%s", s.error().message);
   };
   check(registry.Has("markdown") ? registry.Replace("markdown", MarkdownFilter)
                                  : registry.Add("markdown", MarkdownFilter));
-  check(registry.Add("image_process", ImageProcessFilter));
+  check(registry.Add("image_process", [images](const tmpl::FilterArgs& args) {
+    return ImageProcessFilter(args, *images);
+  }));
   check(registry.Add("image_size", ImageSizeFilter));
   check(registry.Add("json", JSONFilter));
   check(registry.Add("relative_path", RelativePathFilter));

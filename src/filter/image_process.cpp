@@ -11,14 +11,13 @@
 
 #include <fmt/format.h>
 
-#include "config/global_config.h"
 #include "config/merge.h"
 #include "helper/copy.h"
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "jobm/jobm.h"
 #include "logger/logger.h"
-#include "render/globals.h"
+#include "render/site.h"
 #include "webrequest/request.h"
 
 namespace quorvel::filter {
@@ -70,14 +69,6 @@ std::string UrlPathBase(const std::string& url) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty() || path == "/") return ".";
   return path.substr(path.rfind('/') + 1);
-}
-
-// The request that claimed an output path first in this run, by path: a later request for
-// the same path is skipped, so the file holds the first request in page order whatever the
-// workers' timing. Main thread only, as the filter is.
-std::unordered_map<std::string, std::string>& Claims() {
-  static auto* claims = new std::unordered_map<std::string, std::string>();
-  return *claims;
 }
 
 }  // namespace
@@ -142,8 +133,9 @@ std::string RemoteImageName(const std::string& prefix, const std::string& url) {
   return prefix + "_" + webrequest::Md5Hex(url) + "_" + UrlPathBase(url);
 }
 
-tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {
-  const tree::TreeNode* node = render::CurrentTreeNode;
+tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args, ImageClaims& claims) {
+  const render::PageScope* scope = render::ScopeOf(args);
+  const tree::TreeNode* node = scope ? scope->node : nullptr;
   if (!node) return tmpl::MakeError(kSender, "no page is being rendered");
   const std::string source_text = args.input.ToString();
   static const config::ImagingConfig kNone;
@@ -172,7 +164,7 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {
     page_path = c.Filename;
   }
   // Image files are written only inside the output directory.
-  const std::string out_root = helper::CleanPath(config::Config.Directories.Output);
+  const std::string out_root = helper::CleanPath(scope->site.Config.Directories.Output);
   if (!helper::IsWithin(out_root, output)) {
     return tmpl::MakeError(kSender, fmt::format("image output path '{}' is outside the output "
                                                 "directory '{}'",
@@ -197,7 +189,7 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args) {
   }
 
   std::string request = source + " as " + prefix + (c.Anchor.empty() ? "" : " a=" + c.Anchor);
-  auto [claim, first] = Claims().try_emplace(output, request);
+  auto [claim, first] = claims.try_emplace(output, request);
   if (!first && claim->second != request) {
     logger::N("skipped processing image from %s to %s, the run already makes it from %s", source,
               output, claim->second);

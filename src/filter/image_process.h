@@ -1,15 +1,16 @@
 // The image_process filter: works out the name and place of a resized copy of an image,
 // answers its path at once and queues a job that makes the file on a worker thread.
 //
-// The filter runs on the main thread inside template execution and reads
-// `render::CurrentTreeNode`; its failures are engine errors with the sender
-// "filter:image_resize". The job runs on a worker and touches only what it was given; it
-// logs its own failures and ends the run from the worker for those the documentation calls
-// fatal.
+// The filter runs on the main thread inside template execution and reads the page being
+// rendered and the run from the execution's scope (render::PageScope); its failures are engine
+// errors with the sender "filter:image_resize". The job runs on a worker and touches only what it
+// was given; it logs its own failures and ends the run from the worker for those the documentation
+// calls fatal.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "config/path_config.h"
 #include "helper/result.h"
@@ -17,7 +18,12 @@
 
 namespace quorvel::filter {
 
-tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args);
+// The request that claimed an output path first in a run, by path: a later request for the
+// same path is skipped, so the file holds the first request in page order whatever the
+// workers' timing. Main thread only, as the filter is.
+using ImageClaims = std::unordered_map<std::string, std::string>;
+
+tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args, ImageClaims& claims);
 
 // The parameter text as a request: empty text gives a copy of `defaults` (the directory's
 // Imaging settings); otherwise only the given keys are set.

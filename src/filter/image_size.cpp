@@ -7,7 +7,7 @@
 #include "helper/file_io.h"
 #include "imaging/decode.h"
 #include "imaging/transform.h"
-#include "render/globals.h"
+#include "render/site.h"
 #include "webrequest/image.h"
 
 namespace quorvel::filter {
@@ -72,7 +72,7 @@ std::optional<Size> ProcessedSize(const config::ImagingConfig& c, int width, int
 }
 
 tmpl::Result<tmpl::Value> ImageSizeFilter(const tmpl::FilterArgs& args) {
-  const tree::TreeNode* node = render::CurrentTreeNode;
+  const tree::TreeNode* node = render::PageNodeOf(args);
   if (!node) return tmpl::MakeError(kSender, "no page is being rendered");
   const std::string source_text = args.input.ToString();
   const bool remote = source_text.starts_with("http://") || source_text.starts_with("https://");

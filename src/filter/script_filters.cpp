@@ -14,7 +14,7 @@
 #include "js/interpreter.h"
 #include "logger/logger.h"
 #include "progress/progress.h"
-#include "render/globals.h"
+#include "render/site.h"
 #include "tmpl/filter.h"
 
 namespace quorvel::filter {
@@ -50,28 +50,35 @@ bool SameValue(const Value& a, const Value& b) {
   return a == b;
 }
 
-// The current template context as a shared value. A page calls its filters many times with
-// one context, so the copy is made once per page (while CurrentContext holds the same
-// entries), and every interpreter then wraps it once rather than per call.
-Value SharedContext() {
-  static const tmpl::Map* source = nullptr;
-  static Value* copy = new Value();
-  const tmpl::Map* context = render::CurrentContext;
-  if (!context) return Value();
-  if (context == source && context->size() == copy->AsMap().size() &&
-      std::equal(context->begin(), context->end(), copy->AsMap().begin(),
-                 [](const auto& a, const auto& b) {
-                   return a.first == b.first && SameValue(a.second, b.second);
-                 })) {
-    return *copy;
-  }
-  source = context;
-  *copy = Value(tmpl::Map(*context));
-  return *copy;
-}
+// The last context handed to the script filters of a run, as a shared value. A page calls
+// its filters many times with one context, so the copy is made once per page (while the
+// context holds the same entries), and every interpreter then wraps it once rather than per
+// call.
+struct ContextCopy {
+  const tmpl::Map* source = nullptr;
+  Value copy;
 
-tmpl::Result<Value> CallScript(const ScriptFilter& filter, const tmpl::FilterArgs& args) {
-  Value context = SharedContext();
+  // The context of the calling execution; null when it was given none.
+  Value Of(const tmpl::FilterArgs& args) {
+    const render::PageScope* scope = render::ScopeOf(args);
+    if (!scope) return Value();
+    const tmpl::Map* context = &scope->context;
+    if (context == source && context->size() == copy.AsMap().size() &&
+        std::equal(context->begin(), context->end(), copy.AsMap().begin(),
+                   [](const auto& a, const auto& b) {
+                     return a.first == b.first && SameValue(a.second, b.second);
+                   })) {
+      return copy;
+    }
+    source = context;
+    copy = Value(tmpl::Map(*context));
+    return copy;
+  }
+};
+
+tmpl::Result<Value> CallScript(const ScriptFilter& filter, ContextCopy& contexts,
+                               const tmpl::FilterArgs& args) {
+  Value context = contexts.Of(args);
   js::Property props[] = {{"context", context}};
   Value call_args[] = {args.input, args.param ? *args.param : Value()};
   auto result = filter.interpreter->Call(
@@ -85,11 +92,12 @@ tmpl::Result<Value> CallScript(const ScriptFilter& filter, const tmpl::FilterArg
 
 }  // namespace
 
-void RegisterFilters(const std::string& dir) {
+void RegisterFilters(tmpl::FilterRegistry& registry, const std::string& dir) {
   std::vector<helper::DirEntry> entries;
   logger::Eexit(helper::ListDir(dir, entries), "could not read from template filters dir '%s'",
                 dir);
   auto budget = std::make_shared<js::TimeBudget>(kTotalTimeLimit);
+  auto contexts = std::make_shared<ContextCopy>();
   for (const helper::DirEntry& entry : entries) {
     const std::string& name = entry.name;
     const std::string path = dir + "/" + name;
@@ -114,15 +122,17 @@ void RegisterFilters(const std::string& dir) {
     };
     auto created = js::Interpreter::Create(std::move(options));
     if (!created) logger::Eexit(created.error().message, "error in javascript vm for '%s'", path);
-    // Lives for the whole run, as the filter registered for it does.
-    auto* filter = new ScriptFilter{path, std::move(created).value()};
+    // Lives as long as the filter registered for it.
+    auto filter = std::make_shared<ScriptFilter>(ScriptFilter{path, std::move(created).value()});
     tmpl::Status loaded = filter->interpreter->Load(path);
     if (!loaded) logger::Eexit(loaded.error().message, "error in javascript vm for '%s'", path);
     if (!filter->interpreter->EntryIsFunction()) {
       logger::Exit("%s does not contain a function code", path);
     }
-    tmpl::Status added = tmpl::Filters().Add(
-        filter_name, [filter](const tmpl::FilterArgs& args) { return CallScript(*filter, args); });
+    tmpl::Status added =
+        registry.Add(filter_name, [filter, contexts](const tmpl::FilterArgs& args) {
+          return CallScript(*filter, *contexts, args);
+        });
     if (!added) logger::Perr(added.error().message, "could not register filter from '%s'", path);
   }
 }

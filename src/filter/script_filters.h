@@ -2,7 +2,8 @@
 // becomes the filter named after it, calling the function its module yields with the
 // input, the parameter and `this.context` (the page being rendered).
 //
-// RegisterFilters runs once at start-up on the main thread, before any template is parsed;
+// RegisterFilters runs once per run on the main thread, before the run's engine parses a
+// template; the interpreters live as long as the registry that holds their filters;
 // the filters run on the main thread inside template execution (each file has its own
 // interpreter, never handed to another thread). Failures end the run with the documented
 // message: status 1, or 2 for a name that is already taken.
@@ -10,9 +11,12 @@
 
 #include <string>
 
+#include "tmpl/filter.h"
+
 namespace quorvel::filter {
 
-// Registers one filter per script file of `dir` (which may also be a file or unreadable).
-void RegisterFilters(const std::string& dir);
+// Registers one filter per script file of `dir` (which may also be a file or unreadable)
+// in a run's registry.
+void RegisterFilters(tmpl::FilterRegistry& registry, const std::string& dir);
 
 }  // namespace quorvel::filter

@@ -7,10 +7,17 @@
 namespace quorvel::jobm {
 namespace {
 
-// Started on first use; never destroyed: the process ends through _exit (logger) or after
-// Wait has joined the workers, so no destructor may race with a running worker.
+// Started on first use and dropped by Wait once its workers are joined, so that a later
+// run of the process starts a pool of its own; never destroyed while a worker may run (the
+// process ends through _exit, or after Wait).
+JobQueue*& PoolSlot() {
+  static JobQueue* pool = nullptr;
+  return pool;
+}
+
 JobQueue& Pool() {
-  static JobQueue* pool = new JobQueue(CountAllowedCpus());
+  JobQueue*& pool = PoolSlot();
+  if (!pool) pool = new JobQueue(CountAllowedCpus());
   return *pool;
 }
 
@@ -25,6 +32,8 @@ void Enqueue(std::vector<Job> jobs) {
 void Wait() {
   Pool().Close();
   Pool().Join();
+  delete PoolSlot();
+  PoolSlot() = nullptr;
   progress::Stop();
 }
 

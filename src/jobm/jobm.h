@@ -26,12 +26,12 @@ struct Job {
 };
 
 // Counts each job in the progress totals, then hands the list to the queue as one item and
-// returns once a worker has taken it (not when its jobs have run). Main thread only, never
-// after Wait.
+// returns once a worker has taken it (not when its jobs have run). Main thread only.
 void Enqueue(std::vector<Job> jobs);
 
 // Closes the queue, waits until every list handed over has run to its end, then stops the
-// progress display (which draws the final bars).
+// progress display (which draws the final bars). The next Enqueue, of a later run in the
+// same process, starts a new pool.
 void Wait();
 
 }  // namespace quorvel::jobm

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "config/global_config.h"
 #include "helper/copy.h"
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
@@ -13,14 +12,13 @@
 
 namespace quorvel::render {
 
-void CreateDirectory(const std::string& path, bool at_start_up) {
+void CreateDirectory(const std::string& path, const std::string& output_dir, bool at_start_up) {
   if (!at_start_up) logger::D("trying to create output directory: %s", path);
-  const bool below_output = !at_start_up && path != config::Config.Directories.Output;
+  const bool below_output = !at_start_up && path != output_dir;
   // A deeper directory (from fnRender) may have links on its way too.
   if (below_output) {
-    logger::Eexit(
-        helper::ReplaceLinksBelow(config::Config.Directories.Output, helper::ParentDir(path)),
-        "could not create output directory '%s'", path);
+    logger::Eexit(helper::ReplaceLinksBelow(output_dir, helper::ParentDir(path)),
+                  "could not create output directory '%s'", path);
   }
   struct stat st;
   int found = below_output ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);

@@ -13,11 +13,12 @@ namespace quorvel::render {
 // path that is no directory ends the run (status 1). Below the output directory a symbolic
 // link in the way is replaced by a directory, so that no page is written through a link
 // left there by an earlier run or copied from the content; the output directory itself may
-// be a link, as the user chose it.
+// be a link, as the user chose it. `output_dir` is the run's output directory.
 //
 // For -create (`at_start_up` true): only a query that says "does not exist" leads to
 // creating; anything else is left to the check that follows. A failed creation aborts with
 // the system's error text alone (status 2).
-void CreateDirectory(const std::string& path, bool at_start_up = false);
+void CreateDirectory(const std::string& path, const std::string& output_dir,
+                     bool at_start_up = false);
 
 }  // namespace quorvel::render

@@ -95,7 +95,7 @@ Navigation buildNavigation(const tree::TreeNode& node) {
   Navigation nav;
   const std::string active_nav = node.CurrentNavPath();
   const std::string back_to_root = node.BackToRootPath();
-  Builder b{nav.NavActive, active_nav, back_to_root, config::Config.Directories.Output + "/"};
+  Builder b{nav.NavActive, active_nav, back_to_root, node.Run().OutputDir + "/"};
   b.Level(*node.root, nav.NavMap, nav.NavSlice);
   return nav;
 }

@@ -72,7 +72,7 @@ std::vector<std::string_view> SplitParts(std::string_view body) {
   return parts;
 }
 
-Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text,
+Page processMarkdownWithHeader(Site& site, tree::TreeNode& node, std::string_view text,
                                const std::string& name) {
   Page page;
   config::PathConfig& cfg = page.Config;
@@ -103,7 +103,7 @@ Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text
   for (std::string& part : rendered.parts) body_parts.push_back(Value::Safe(std::move(part)));
 
   Navigation nav = buildNavigation(node);
-  page.Context = NewContext();
+  page.Context = NewContext(site, &node);
   tmpl::Map& ctx = *page.Context;
   ctx["This"] = config::ToValue(cfg.This);
   ctx["Meta"] = config::ToValue(cfg.Meta);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/path_config.h"
+#include "render/site.h"
 #include "tmpl/value.h"
 #include "tree/tree_node.h"
 
@@ -16,7 +17,7 @@ namespace quorvel::render {
 
 struct Page {
   config::PathConfig Config;           // the header merged over the directory's configuration
-  std::unique_ptr<tmpl::Map> Context;  // the template context; `CurrentContext` points at it
+  std::unique_ptr<tmpl::Map> Context;  // the template context
 };
 
 // A page text cut at its YAML header.
@@ -33,9 +34,9 @@ PageText SplitHeader(std::string_view text);
 std::vector<std::string_view> SplitParts(std::string_view body);
 
 // Splits off the header, merges it, renders the body and its parts, builds the navigation
-// and fills the context. `name` names the page in messages. A header that does not parse
-// ends the run.
-Page processMarkdownWithHeader(const tree::TreeNode& node, std::string_view text,
+// and fills the context, whose template functions belong to `node`. `name` names the page
+// in messages. A header that does not parse ends the run.
+Page processMarkdownWithHeader(Site& site, tree::TreeNode& node, std::string_view text,
                                const std::string& name);
 
 }  // namespace quorvel::render

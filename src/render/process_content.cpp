@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "config/global_config.h"
 #include "helper/copy.h"
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
@@ -20,8 +19,6 @@
 
 namespace quorvel::render {
 namespace {
-
-std::function<void(const WrittenPage&)> page_observer;
 
 bool Ignored(const tree::TreeNode& node, const std::string& name, const std::string& in_file) {
   const auto& fn = node.Config.Filename;
@@ -57,8 +54,8 @@ void Claim(tree::TreeNode& node, const std::string& file, const std::string& who
 
 // The redirect of a directory with This.GoTo; at the root, where the web server
 // configuration is written at the end of the run, only the claim of its file.
-void Redirect(tree::TreeNode& node) {
-  const bool apache = config::Config.Webserver.Type == "apache";
+void Redirect(const Site& site, tree::TreeNode& node) {
+  const bool apache = site.Config.Webserver.Type == "apache";
   if (node.root == &node) {
     if (apache) Claim(node, node.OutputPath + "/.htaccess", "the web server configuration", true);
     return;
@@ -73,7 +70,7 @@ void Redirect(tree::TreeNode& node) {
                            node.InputPath + "/config.yml");
 }
 
-void RenderPage(tree::TreeNode& node, const std::string& name) {
+void RenderPage(Site& site, tree::TreeNode& node, const std::string& name) {
   const bool from_string = name.empty();
   const std::string in_file = from_string ? "InputString" : node.InputPath + "/" + name;
   if (!from_string && Ignored(node, name, in_file)) {
@@ -92,21 +89,21 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
     text = *node.Config.Index->InputString;
   }
 
-  Page page = processMarkdownWithHeader(node, text, in_file);
+  Page page = processMarkdownWithHeader(site, node, text, in_file);
   const std::string output_filename = OutputFilename(name, page.Config, in_file);
   RefuseNul(output_filename, "output file name", in_file);
   const std::string out_file = node.OutputPath + "/" + output_filename;
   // Names from a page header or config.yml (OutputFile, OutputExtension) must not lead
   // out of the output directory.
-  if (!helper::IsWithin(config::Config.Directories.Output, out_file)) {
+  const std::string& output_dir = site.Config.Directories.Output;
+  if (!helper::IsWithin(output_dir, out_file)) {
     logger::Exit("output file name '%s' for '%s' leads outside the output directory '%s'",
-                 output_filename, in_file, config::Config.Directories.Output);
+                 output_filename, in_file, output_dir);
   }
   // A name with a directory in it must not be written through a link on the way.
   if (output_filename.find('/') != std::string::npos) {
-    logger::Eexit(
-        helper::ReplaceLinksBelow(config::Config.Directories.Output, helper::ParentDir(out_file)),
-        "could not write to output file '%s'", out_file);
+    logger::Eexit(helper::ReplaceLinksBelow(output_dir, helper::ParentDir(out_file)),
+                  "could not write to output file '%s'", out_file);
   }
   Claim(node, out_file, from_string ? "the page of '" + node.InputPath + "'" : "'" + in_file + "'");
   const std::string tpl = page.Config.Template.value_or("");
@@ -114,7 +111,7 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
   logger::D("using '%s' as output file", out_file);
   logger::D("rendering template '%s' for '%s'", tpl, out_file);
 
-  auto html = renderTemplate(tpl, node, *page.Context);
+  auto html = renderTemplate(site, tpl, node, *page.Context);
   if (!html) {
     logger::Eexit(html.error().message, "could not execute template '%s' for input file '%s': %s",
                   tpl, in_file, html.error().message);
@@ -124,11 +121,13 @@ void RenderPage(tree::TreeNode& node, const std::string& name) {
   logger::Eexit(helper::WriteFileIfChanged(out_file, fixed, 0644),
                 "could not write to output file '%s'", out_file);
   output::handleCompression(out_file, std::move(fixed));
-  if (page_observer) page_observer(WrittenPage{node, in_file, out_file, page.Config});
+  for (const auto& observer : site.page_observers) {
+    observer(WrittenPage{node, in_file, out_file, page.Config});
+  }
 }
 
-void CopyOtherFiles(tree::TreeNode& node) {
-  if (config::Config.OtherFiles.Action != "copy") return;
+void CopyOtherFiles(const Site& site, tree::TreeNode& node) {
+  if (site.Config.OtherFiles.Action != "copy") return;
   for (const auto& name : node.OtherFiles) {
     const std::string src = node.InputPath + "/" + name;
     const std::string dst = node.OutputPath + "/" + name;
@@ -154,10 +153,6 @@ void CopyOtherFiles(tree::TreeNode& node) {
 
 }  // namespace
 
-void SetPageObserver(std::function<void(const WrittenPage&)> observer) {
-  page_observer = std::move(observer);
-}
-
 std::string OutputFilename(const std::string& name, const config::PathConfig& cfg,
                            const std::string& in_file) {
   if (cfg.Index && cfg.Index->InputFile && *cfg.Index->InputFile == name && cfg.Index->OutputFile &&
@@ -180,16 +175,16 @@ std::string OutputFilename(const std::string& name, const config::PathConfig& cf
   return out;
 }
 
-void ProcessContent(tree::TreeNode& node) {
+void ProcessContent(Site& site, tree::TreeNode& node) {
   progress::DescribeCurrent("content dir", "processing " + node.InputPath);
-  CreateDirectory(node.OutputPath);
-  Redirect(node);
+  CreateDirectory(node.OutputPath, site.Config.Directories.Output);
+  Redirect(site, node);
   // Copies: rendering may append to the node's lists through fnRender.
   for (size_t i = 0; i < node.InputFiles.size(); ++i)
-    RenderPage(node, std::string(node.InputFiles[i]));
-  CopyOtherFiles(node);
+    RenderPage(site, node, std::string(node.InputFiles[i]));
+  CopyOtherFiles(site, node);
   progress::IncrDone("content dir");
-  for (size_t i = 0; i < node.Sub.size(); ++i) ProcessContent(*node.Sub[i]);
+  for (size_t i = 0; i < node.Sub.size(); ++i) ProcessContent(site, *node.Sub[i]);
 }
 
 }  // namespace quorvel::render

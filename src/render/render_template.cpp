@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "logger/logger.h"
-#include "render/globals.h"
 
 namespace quorvel::render {
 namespace {
@@ -27,18 +26,12 @@ namespace {
 
 }  // namespace
 
-tmpl::Result<std::string> renderTemplate(const std::string& name, tree::TreeNode& node,
+tmpl::Result<std::string> renderTemplate(Site& site, const std::string& name, tree::TreeNode& node,
                                          const tmpl::Map& context) {
-  CurrentContext = &context;
-  CurrentTreeNode = &node;
-  const std::string file = templateDir + "/" + name;
-  auto it = templateCache.find(file);
-  if (it == templateCache.end()) {
-    auto parsed = tmpl::ParseFile(file, templateDir);
-    if (!parsed) ParseFailure(file, parsed.error().message);
-    it = templateCache.emplace(file, std::move(parsed).value()).first;
-  }
-  return tmpl::Execute(*it->second, context);
+  auto parsed = site.engine.Load(name);
+  if (!parsed) ParseFailure(site.engine.templates_dir() + "/" + name, parsed.error().message);
+  const PageScope scope(site, context, &node);
+  return tmpl::Execute(*parsed.value(), context, &scope);
 }
 
 }  // namespace quorvel::render

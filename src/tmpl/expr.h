@@ -199,8 +199,9 @@ class TokenCursor {
     return std::vector<Tok>(toks_.begin() + from, toks_.begin() + to);
   }
 
-  bool in_block = false;  // block.super means the parent block
-  int depth = 0;          // of nested parentheses and prefix operators
+  bool in_block = false;                    // block.super means the parent block
+  const FilterRegistry* filters = nullptr;  // where filter names are found
+  int depth = 0;                            // of nested parentheses and prefix operators
 
  private:
   std::vector<Tok> toks_;

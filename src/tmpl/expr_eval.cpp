@@ -339,7 +339,7 @@ const Value* FilterExpr::Apply(RenderState& st, const Value* in, Value& input_tm
     param = arg->Eval(st, arg_tmp);
     if (!param) return nullptr;
   }
-  const FilterArgs args{*in, param, st.autoescape};
+  const FilterArgs args{*in, param, st.autoescape, st.scope()};
   if (filter->fast.pick) {
     if (const Value* picked = filter->fast.pick(args)) {
       // An operand made for this evaluation moves on; any other outlives it.

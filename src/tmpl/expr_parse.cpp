@@ -235,7 +235,7 @@ Result<ExprPtr> ParseFilterChain(TokenCursor& c, ExprPtr input, bool bare_first)
     bare_first = false;
     const Tok& name = c.Peek();
     if (name.kind != TokKind::kIdent) return c.ErrorAt(name, "expected a filter name after '|'");
-    const FilterEntry* f = Filters().Find(name.text);
+    const FilterEntry* f = c.filters ? c.filters->Find(name.text) : nullptr;
     if (!f) return c.ErrorAt(name, "filter '" + std::string(name.text) + "' does not exist");
     auto fe = std::make_unique<FilterExpr>();
     fe->loc = e->loc;

@@ -27,13 +27,4 @@ const FilterEntry* FilterRegistry::Find(std::string_view name) const {
   return it == filters_.end() ? nullptr : &it->second;
 }
 
-FilterRegistry& Filters() {
-  static FilterRegistry* registry = [] {
-    auto* r = new FilterRegistry();  // never destroyed: workers may outlive static destruction
-    RegisterBuiltinFilters(*r);
-    return r;
-  }();
-  return *registry;
-}
-
 }  // namespace tmpl

@@ -1,9 +1,10 @@
 // Filters of the template engine and their registry: one table for all templates.
 //
 // A filter gets its input, its parameter (nullptr when the template gives none) and
-// whether autoescaping is on where it is applied, and answers a value or an Error with
-// a sender ("filter:json"). Filters are bound by name when a template is parsed, so every
-// filter must be registered before the first template is parsed. Main thread only.
+// whether autoescaping is on where it is applied, and the scope the execution was given,
+// and answers a value or an Error with a sender ("filter:json"). Filters are bound by name
+// when a template is parsed, so every filter must be registered in the engine's registry
+// before the engine parses its first template. One thread per registry.
 #pragma once
 
 #include <functional>
@@ -16,10 +17,13 @@
 
 namespace tmpl {
 
+class Scope;  // template.h
+
 struct FilterArgs {
   const Value& input;
-  const Value* param;  // nullptr when the template gives no parameter
-  bool autoescape;     // autoescaping is on where the filter is applied
+  const Value* param;            // nullptr when the template gives no parameter
+  bool autoescape;               // autoescaping is on where the filter is applied
+  const Scope* scope = nullptr;  // what the caller of the execution handed it
 };
 
 using Filter = std::function<Result<Value>(const FilterArgs&)>;
@@ -59,9 +63,6 @@ class FilterRegistry {
  private:
   std::map<std::string, FilterEntry, std::less<>> filters_;
 };
-
-// The registry shared by all templates, with the built-in filters registered on first use.
-FilterRegistry& Filters();
 
 // Registers the built-in filters (defined with the filters themselves).
 void RegisterBuiltinFilters(FilterRegistry& registry);

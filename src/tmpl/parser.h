@@ -39,6 +39,7 @@ class Parser {
   // A cursor over an expression text of this template (for tags that build expressions).
   TokenCursor Cursor(std::vector<Tok> toks) {
     TokenCursor c(std::move(toks), sm_);
+    c.filters = &set_.engine().filters();
     c.in_block = block_depth > 0;
     return c;
   }

@@ -18,6 +18,7 @@
 
 namespace tmpl {
 
+class Scope;
 struct BlockNode;
 using BlockChain = std::vector<const BlockNode*>;  // the most derived block first
 using BlockTable = std::unordered_map<std::string, BlockChain>;
@@ -65,7 +66,8 @@ class LoopRecord : public Record {
 
 class RenderState {
  public:
-  explicit RenderState(const Map& base) : base_(&base) {}
+  explicit RenderState(const Map& base, const Scope* scope = nullptr)
+      : base_(&base), scope_(scope) {}
   RenderState(const RenderState&) = delete;
   RenderState& operator=(const RenderState&) = delete;
 
@@ -124,6 +126,7 @@ class RenderState {
   }
 
   const Map& base() const { return *base_; }
+  const Scope* scope() const { return scope_; }
 
   // Records the error that stops the execution; answers false for `return st.Fail(...)`.
   bool Fail(Error e) {
@@ -162,6 +165,7 @@ class RenderState {
 
  private:
   const Map* base_;
+  const Scope* scope_;
   // The variables, in a deque so that values stay put while scopes grow; and an index of
   // them in one array for the lookup.
   std::deque<Binding> bindings_;

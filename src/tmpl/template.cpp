@@ -26,7 +26,7 @@ bool IsIdentifier(std::string_view s) {
   return true;
 }
 
-bool ReadFile(const std::string& path, std::string& out, std::string& error) {
+bool ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     error = "is a directory";
@@ -47,21 +47,12 @@ bool ReadFile(const std::string& path, std::string& out, std::string& error) {
   return true;
 }
 
-FileReader& InstalledReader() {
-  static FileReader reader;
-  return reader;
-}
-
 std::string DirOf(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   return dir;
 }
 
 }  // namespace
-
-void SetFileReader(FileReader reader) {
-  InstalledReader() = std::move(reader);
-}
 
 Template::Template(std::unique_ptr<TemplateImpl> impl) : impl_(std::move(impl)) {}
 Template::~Template() = default;
@@ -96,7 +87,8 @@ Error OutsideRoot(std::string_view name, const Loc& from) {
 
 }  // namespace
 
-TemplateSet::TemplateSet(std::string root) : root_(root.empty() ? root : AbsoluteClean(root)) {}
+TemplateSet::TemplateSet(const Engine& engine, std::string root)
+    : engine_(&engine), root_(root.empty() ? root : AbsoluteClean(root)) {}
 
 Result<std::string> TemplateSet::Resolve(const std::string& dir, std::string_view name,
                                          const Loc& from) const {
@@ -121,21 +113,12 @@ Result<const Template*> TemplateSet::Load(const std::string& path, const Loc& fr
         kSenderLoader, from,
         "templates nest too deeply (more than " + std::to_string(kMaxLoadDepth) + " files)");
   }
-  std::string source, error;
-  if (const FileReader& reader = InstalledReader()) {
-    auto read = reader(path);
-    if (read) {
-      source = std::move(read).value();
-    } else {
-      error = read.error().message;
-    }
-  } else {
-    ReadFile(path, source, error);
+  auto read = engine_->ReadFile(path);
+  if (!read) {
+    return LocatedError(kSenderLoader, from,
+                        "cannot read template '" + path + "': " + read.error().message);
   }
-  if (!error.empty()) {
-    return LocatedError(kSenderLoader, from, "cannot read template '" + path + "': " + error);
-  }
-  return Parse(std::move(key), path, DirOf(path), std::move(source));
+  return Parse(std::move(key), path, DirOf(path), std::move(read).value());
 }
 
 Result<const Template*> TemplateSet::AddString(std::string_view text, std::string name,
@@ -270,8 +253,22 @@ bool RenderTemplate(const TemplateImpl& t, RenderState& st, std::string& out) {
   return ok;
 }
 
-Result<TemplatePtr> ParseFile(const std::string& path, const std::string& root) {
-  auto set = std::make_shared<TemplateSet>(root);
+Engine::Engine(std::string templates_dir) : templates_dir_(std::move(templates_dir)) {
+  RegisterBuiltinFilters(filters_);
+}
+
+Engine::~Engine() = default;
+
+Result<std::string> Engine::ReadFile(const std::string& path) const {
+  if (reader_) return reader_(path);
+  std::string source, error;
+  if (!ReadWholeFile(path, source, error)) return Error{"", error};
+  return source;
+}
+
+Result<TemplatePtr> Engine::ParseFile(const std::string& path) const {
+  const std::string& root = templates_dir_;
+  auto set = std::make_shared<TemplateSet>(*this, root);
   if (!set->Contains(path)) {
     // The name as the caller wrote it below the root.
     std::string_view name = path;
@@ -287,14 +284,22 @@ Result<TemplatePtr> ParseFile(const std::string& path, const std::string& root) 
   return TemplatePtr(set, t.value());
 }
 
-Result<TemplatePtr> ParseString(std::string_view text, std::string name, const std::string& root) {
-  auto set = std::make_shared<TemplateSet>(root);
-  auto t = set->AddString(text, std::move(name), root);
+Result<TemplatePtr> Engine::ParseString(std::string_view text, std::string name) const {
+  auto set = std::make_shared<TemplateSet>(*this, templates_dir_);
+  auto t = set->AddString(text, std::move(name), templates_dir_);
   if (!t) return t.error();
   return TemplatePtr(set, t.value());
 }
 
-Status ExecuteTo(const Template& t, const Map& context, std::string& out) {
+Result<TemplatePtr> Engine::Load(const std::string& name) {
+  const std::string path = templates_dir_ + "/" + name;
+  if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+  auto parsed = ParseFile(path);
+  if (!parsed) return parsed.error();
+  return cache_.emplace(path, std::move(parsed).value()).first->second;
+}
+
+Status ExecuteTo(const Template& t, const Map& context, std::string& out, const Scope* scope) {
   const TemplateImpl& impl = t.impl();
   for (const auto& [name, value] : context) {
     if (!IsIdentifier(name)) {
@@ -303,7 +308,7 @@ Status ExecuteTo(const Template& t, const Map& context, std::string& out) {
           "context name '" + name + "' is not an identifier (ASCII letters, digits and '_')");
     }
   }
-  RenderState st(context);
+  RenderState st(context, scope);
   if (!RenderTemplate(impl, st, out)) {
     Error e = st.error();
     if (!IsLocated(e))
@@ -314,12 +319,12 @@ Status ExecuteTo(const Template& t, const Map& context, std::string& out) {
   return {};
 }
 
-Result<std::string> Execute(const Template& t, const Map& context) {
+Result<std::string> Execute(const Template& t, const Map& context, const Scope* scope) {
   const TemplateImpl& impl = t.impl();
   std::string out;
   const size_t last = impl.last_size.load(std::memory_order_relaxed);
   out.reserve(last > 0 ? last + last / 8 : impl.source.size() + impl.source.size() / 2);
-  Status s = ExecuteTo(t, context, out);
+  Status s = ExecuteTo(t, context, out, scope);
   if (!s) return s.error();
   impl.last_size.store(out.size(), std::memory_order_relaxed);
   return out;

@@ -44,8 +44,10 @@ struct TemplateImpl {
 // The set owns them; every template handed out keeps its set alive.
 class TemplateSet {
  public:
-  // With a root, every template of the set must lie inside that directory.
-  explicit TemplateSet(std::string root = {});
+  // Files are read and filters found through `engine`. With a root, every template of the
+  // set must lie inside that directory.
+  TemplateSet(const Engine& engine, std::string root);
+  const Engine& engine() const { return *engine_; }
   // The path of `name`, written in a template whose directory is `dir`: joined to the
   // directory (an absolute name stays absolute) and, when the set has a root, refused
   // unless it cleans to a path inside the root, as a template error at `from`.
@@ -67,6 +69,7 @@ class TemplateSet {
   Result<const Template*> Parse(std::string key, std::string name, std::string dir,
                                 std::string source);
 
+  const Engine* engine_;
   std::string root_;  // absolute and cleaned; "" when templates may lie anywhere
   std::map<std::string, std::unique_ptr<Template>> templates_;
   std::vector<const Template*> parsing_;

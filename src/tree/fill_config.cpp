@@ -15,8 +15,6 @@
 
 namespace quorvel::tree {
 
-std::function<void(TreeNode&)> handleCollections;
-
 namespace {
 
 // The node's own config.yml merged over `conf`; `This` stays exactly what the file gave.
@@ -90,7 +88,7 @@ helper::Status FillConfig(TreeNode& node, const std::string& inBase, const std::
     return claimed;
   }
 
-  if (handleCollections) handleCollections(node);
+  if (const auto& expand = node.Run().handleCollections) expand(node);
   return {};
 }
 
@@ -101,10 +99,16 @@ void TreeNode::fillConfig(const std::string& inBase, const std::string& outBase,
   if (!filled) logger::Exit("%s", filled.error().message);
 }
 
-OutputClaims& TreeNode::Claims() {
+TreeRun& TreeNode::Run() {
   TreeNode& top = root ? *root : *this;
-  if (!top.claims) top.claims = std::make_unique<OutputClaims>();
-  return *top.claims;
+  if (!top.run) top.run = std::make_unique<TreeRun>();
+  return *top.run;
+}
+
+const TreeRun& TreeNode::Run() const {
+  static const TreeRun kNone;
+  const TreeNode& top = root ? *root : *this;
+  return top.run ? *top.run : kNone;
 }
 
 }  // namespace quorvel::tree

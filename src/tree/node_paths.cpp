@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "config/global_config.h"
 #include "helper/path_clean.h"
 #include "tree/tree_node.h"
 
@@ -11,7 +10,7 @@ namespace quorvel::tree {
 
 std::string TreeNode::CurrentNavPath() const {
   std::string_view rest = OutputPath;
-  const std::string& out_dir = config::Config.Directories.Output;
+  const std::string& out_dir = Run().OutputDir;
   if (rest.starts_with(out_dir)) rest.remove_prefix(out_dir.size());
   if (rest.starts_with('/')) rest.remove_prefix(1);
   std::string cleaned = helper::CleanPath(rest);
@@ -34,14 +33,13 @@ std::string TreeNode::ResolveNavPath(std::string_view target) const {
 }
 
 std::string TreeNode::ResolveOutputPath(std::string_view target) const {
-  const std::string& base =
-      target.starts_with('/') ? config::Config.Directories.Output : OutputPath;
+  const std::string& base = target.starts_with('/') ? Run().OutputDir : OutputPath;
   return helper::CleanPath(base + "/" + std::string(target));
 }
 
 std::string TreeNode::ResolveInputPath(std::string_view target) const {
   // A leading "/" is the top of the input directory, not the content directory.
-  const std::string& base = target.starts_with('/') ? config::Config.Directories.Input : InputPath;
+  const std::string& base = target.starts_with('/') ? Run().InputDir : InputPath;
   return helper::CleanPath(base + "/" + std::string(target));
 }
 

@@ -8,7 +8,7 @@
 
 #include "config/global_config.h"
 #include "helper/path_clean.h"
-#include "render/globals.h"
+#include "render/site.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,21 +33,16 @@ const char* kRoutes = R"({
   "/missing": {"status": 404, "type": "text/html", "body": "<html>gone</html>"}
 })";
 
-class Collections : public ::testing::Test {
+class CollectionsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server = new HttpServer(kRoutes);
-    Install();
-  }
+  static void SetUpTestSuite() { server = new HttpServer(kRoutes); }
   static void TearDownTestSuite() {
     delete server;
     server = nullptr;
   }
   void SetUp() override {
-    config::Config = {};
-    config::Config.Directories.Input = Top();
-    config::Config.Directories.Output = Top() + "/out";
-    render::SetTemplateDir(Top() + "/templates");
+    config.Directories.Input = Top();
+    config.Directories.Output = Top() + "/out";
   }
 
   // Writes `text` with "@" replaced by the server's address.
@@ -61,18 +56,27 @@ class Collections : public ::testing::Test {
   std::string Content() const { return Top() + "/content"; }
   static std::string Url(const std::string& path) { return server->Url(path); }
 
+  // Reads the content tree in a run of its own (site, collections).
   std::unique_ptr<TreeNode> Read() {
+    site = std::make_unique<render::Site>(config);
+    collections = &Install(*site);
     auto root = std::make_unique<TreeNode>();
+    root->Run().InputDir = config.Directories.Input;
+    root->Run().OutputDir = config.Directories.Output;
+    root->Run().handleCollections = site->handleCollections;
     root->ReadContentDir(Content(), Top() + "/out", "", config::DefaultPathConfig());
     return root;
   }
 
   static HttpServer* server;
   testing::TempDir dir;
+  config::GlobalConfig config;
+  std::unique_ptr<render::Site> site;
+  Collections* collections = nullptr;
 };
-HttpServer* Collections::server = nullptr;
+HttpServer* CollectionsTest::server = nullptr;
 
-TEST_F(Collections, UrlSourceIsFetchedOncePerRun) {
+TEST_F(CollectionsTest, UrlSourceIsFetchedOncePerRun) {
   Write("content/a/config.yml", "This: {Collections: [{Name: shared, URL: '@/shared'}]}");
   Write("content/b/config.yml", "This: {Collections: [{Name: shared, URL: '@/shared'}]}");
   ::testing::internal::CaptureStderr();
@@ -86,14 +90,14 @@ TEST_F(Collections, UrlSourceIsFetchedOncePerRun) {
   // The same shared document in both directories, fetched once.
   EXPECT_EQ(a.ColMap->at("shared").map_ptr(), b.ColMap->at("shared").map_ptr());
   EXPECT_EQ(server->Count("/shared"), 1);
-  EXPECT_EQ(colCache.at(Url("/shared")).hit, 1);
+  EXPECT_EQ(collections->colCache.at(Url("/shared")).hit, 1);
   EXPECT_EQ(log.find("reading collection from: URL " + Url("/shared")),
             log.rfind("reading collection from: URL " + Url("/shared")));
   EXPECT_FALSE(root->ColMap);  // no collection at the top
   EXPECT_TRUE(root->Sub[0]->Sub.empty());
 }
 
-TEST_F(Collections, UrlRenderedFromTheDirectorysData) {
+TEST_F(CollectionsTest, UrlRenderedFromTheDirectorysData) {
   Write("content/config.yml",
         "Collections: [{Name: who, URL: '@/by/{{ Data.id }}'}]\n"
         "Data: {id: a}\n");
@@ -103,7 +107,7 @@ TEST_F(Collections, UrlRenderedFromTheDirectorysData) {
   EXPECT_EQ(root->Sub[0]->ColMap->at("who").Find("who")->AsString(), "b");
 }
 
-TEST_F(Collections, EntriesBecomeGeneratedDirectories) {
+TEST_F(CollectionsTest, EntriesBecomeGeneratedDirectories) {
   Write("content/config.yml",
         "Template: base.html\n"
         "Data: {site: S}\n"
@@ -149,8 +153,8 @@ TEST_F(Collections, EntriesBecomeGeneratedDirectories) {
   EXPECT_TRUE(root->ColMap->contains("list") && root->ColMap->contains("arr"));
 }
 
-TEST_F(Collections, CollectionContextWinsOverEntryMembers) {
-  config::Config.Assets.ToPath = "assets";
+TEST_F(CollectionsTest, CollectionContextWinsOverEntryMembers) {
+  config.Assets.ToPath = "assets";
   Write("content/config.yml",
         "This:\n"
         "  Navname: Top\n"
@@ -169,7 +173,7 @@ TEST_F(Collections, CollectionContextWinsOverEntryMembers) {
   EXPECT_EQ(*root->Sub[0]->Config.This.Navname, "assets-Top");
 }
 
-TEST_F(Collections, DirectorySource) {
+TEST_F(CollectionsTest, DirectorySource) {
   Write("content/config.yml",
         "This:\n"
         "  Collections:\n"
@@ -199,7 +203,7 @@ TEST_F(Collections, DirectorySource) {
 }
 
 // Every failure ends the run with its message and status 1.
-TEST_F(Collections, FailureMessages) {
+TEST_F(CollectionsTest, FailureMessages) {
   const std::string in = Content();
   const std::string nav = "NavTemplate: {GoTo: '{{ slug }}'}";
   struct Case {
@@ -264,7 +268,7 @@ TEST_F(Collections, FailureMessages) {
   }
 }
 
-TEST_F(Collections, RequestLoops) {
+TEST_F(CollectionsTest, RequestLoops) {
   // Inherited by the generated directories, which fetch the same URL again and again.
   Write("content/config.yml",
         "Collections: [{Name: n, URL: '@/one', NavTemplate: {GoTo: '{{ slug }}', Navname: "

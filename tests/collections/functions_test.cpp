@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "config/global_config.h"
 #include "helper/path_clean.h"
-#include "render/globals.h"
+#include "render/site.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,11 +18,29 @@ namespace {
 
 using tmpl::Value;
 
+// A run in `top`: its site and its content tree read from `top`.
+struct TestRun {
+  explicit TestRun(const std::string& top) : site(Config(top)) {
+    node.Run().InputDir = top;
+    node.Run().OutputDir = top + "/out";
+    node.ReadContentDir(top, top + "/out", "", config::DefaultPathConfig());
+  }
+  static config::GlobalConfig Config(const std::string& top) {
+    config::GlobalConfig c;
+    c.Directories.Input = top;
+    c.Directories.Output = top + "/out";
+    return c;
+  }
+  render::Site site;
+  tree::TreeNode node;
+};
+
 TEST(TemplateFunctions, RequestFetchesOncePerUrl) {
   quorvel::testing::HttpServer server(R"({"/doc": {"body": "[{\"a\": 1}]"}})");
   std::vector<Value> args = {Value(server.Url("/doc")), Value("ignored")};
-  auto first = RequestFn(args);
-  auto second = RequestFn(args);
+  render::Site site{config::GlobalConfig{}};
+  auto first = RequestFn(site, nullptr, args);
+  auto second = RequestFn(site, nullptr, args);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first.value().AsList()[0].Find("a")->AsDouble(), 1.0);
   EXPECT_EQ(first.value().list_ptr(), second.value().list_ptr());
@@ -31,21 +50,19 @@ TEST(TemplateFunctions, RequestFetchesOncePerUrl) {
 TEST(TemplateFunctions, RenderAppendsHiddenPages) {
   testing::TempDir dir;
   const std::string top = helper::CleanPath(dir.path());
-  config::Config = {};
-  config::Config.Directories.Input = top;
-  config::Config.Directories.Output = top + "/out";
-  tree::TreeNode node;
-  node.ReadContentDir(top, top + "/out", "", config::DefaultPathConfig());
+  TestRun run(top);
+  tree::TreeNode& node = run.node;
+  const auto RenderFn = [&](std::span<const Value> args) {
+    return collections::RenderFn(run.site, &node, args);
+  };
   node.Config.Data = std::make_shared<const tmpl::Map>(tmpl::Map{{"site", Value("S")}});
 
   const Value object(tmpl::Map{{"k", Value("v")}});
-  render::CurrentTreeNode = nullptr;
   std::vector<Value> three = {Value("t.html"), Value("sub"), object};
-  auto outside = RenderFn(three);
+  auto outside = collections::RenderFn(run.site, nullptr, three);
   ASSERT_FALSE(outside);  // no page is being rendered
   EXPECT_EQ(outside.error().message, "fnRender can only be called while a page is rendered");
 
-  render::CurrentTreeNode = &node;
   for (const auto& args : std::vector<std::vector<Value>>{
            {Value("t.html"), Value("sub")},
            {Value("t.html"), Value("../up"), object},
@@ -83,12 +100,11 @@ TEST(TemplateFunctions, RenderRefusesSharedDirectories) {
   testing::TempDir dir;
   const std::string top = helper::CleanPath(dir.path());
   dir.Write("real/README.md", "r");
-  config::Config = {};
-  config::Config.Directories.Input = top;
-  config::Config.Directories.Output = top + "/out";
-  tree::TreeNode node;
-  node.ReadContentDir(top, top + "/out", "", config::DefaultPathConfig());
-  render::CurrentTreeNode = &node;
+  TestRun run(top);
+  tree::TreeNode& node = run.node;
+  const auto RenderFn = [&](std::span<const Value> args) {
+    return collections::RenderFn(run.site, &node, args);
+  };
   ASSERT_TRUE(RenderFn(std::vector<Value>{Value("t.html"), Value("once"), Value()}));
 
   const std::string origin = "fnRender in '" + top + "'";
@@ -117,7 +133,6 @@ TEST(TemplateFunctions, RenderRefusesSharedDirectories) {
     EXPECT_EQ(result.error().message, c.error);
   }
   EXPECT_EQ(node.Sub.size(), 2u);  // real and once
-  render::CurrentTreeNode = nullptr;
 }
 
 }  // namespace

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "config/global_config.h"
 #include "filter/filters.h"
-#include "render/globals.h"
+#include "render/site.h"
 #include "tmpl/template.h"
 
 namespace quorvel::filter {
@@ -17,13 +16,23 @@ namespace {
 
 using tmpl::Value;
 
-// The output, or "ERROR: " and the engine's error text.
-std::string Render(const std::string& text, const tmpl::Map& context = {}) {
-  static std::once_flag once;
-  std::call_once(once, RegisterBuiltins);
-  auto t = tmpl::ParseString(text, "t.html");
+// The site of the tests, with the program's filters.
+render::Site& TestSite() {
+  static render::Site* site = [] {
+    auto* s = new render::Site(config::GlobalConfig{});
+    RegisterBuiltins(s->engine.filters());
+    return s;
+  }();
+  return *site;
+}
+
+// The output, or "ERROR: " and the engine's error text; rendered as the page of `page`.
+std::string Render(const std::string& text, const tmpl::Map& context = {},
+                   tree::TreeNode* page = nullptr) {
+  auto t = TestSite().engine.ParseString(text, "t.html");
   if (!t) return "ERROR: " + t.error().message;
-  auto out = tmpl::Execute(*t.value(), context);
+  const render::PageScope scope(TestSite(), context, page);
+  auto out = tmpl::Execute(*t.value(), context, &scope);
   return out ? out.value() : "ERROR: " + out.error().message;
 }
 
@@ -32,8 +41,9 @@ struct Case {
   std::string want;
 };
 
-void Check(const std::vector<Case>& cases, const tmpl::Map& context) {
-  for (const Case& c : cases) EXPECT_EQ(Render(c.tmpl, context), c.want) << c.tmpl;
+void Check(const std::vector<Case>& cases, const tmpl::Map& context,
+           tree::TreeNode* page = nullptr) {
+  for (const Case& c : cases) EXPECT_EQ(Render(c.tmpl, context, page), c.want) << c.tmpl;
 }
 
 TEST(JSONFilter, ParametersAndEscapes) {
@@ -96,9 +106,10 @@ TEST(MarkdownFilter, Parameters) {
 }
 
 TEST(RelativePathFilter, FromThePageDirectory) {
-  config::Config = {};
-  config::Config.Directories.Output = "out";
   tree::TreeNode root, deep;
+  root.root = &root;
+  deep.root = &root;
+  root.Run().OutputDir = "out";
   root.OutputPath = "out";
   deep.OutputPath = "out/a/b";
   const std::vector<Case> cases = {
@@ -106,11 +117,9 @@ TEST(RelativePathFilter, FromThePageDirectory) {
       {"{{ \"img//x.png\"|relative_path }}", "img/x.png"},
       {"{{ \"<x>\"|relative_path }}", "&lt;x&gt;"},
   };
-  render::CurrentTreeNode = &deep;
-  Check(cases, {});
-  render::CurrentTreeNode = &root;
-  EXPECT_EQ(Render("{{ \"/img/x.png\"|relative_path }}"), "/img/x.png");
-  render::CurrentTreeNode = nullptr;
+  Check(cases, {}, &deep);
+  EXPECT_EQ(Render("{{ \"/img/x.png\"|relative_path }}", {}, &root), "/img/x.png");
+  EXPECT_EQ(Render("{{ \"/img/x.png\"|relative_path }}"), "/img/x.png");  // no page
 }
 
 TEST(DumpFilter, EscapedByTheEngine) {

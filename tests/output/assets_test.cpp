@@ -199,6 +199,7 @@ TEST_F(AssetsTest, FixAssetsPathMakesLinksRelativeAtEveryDepth) {
   };
   for (const FixCase& c : cases) {
     tree::TreeNode node;
+    node.Run().OutputDir = config::Config.Directories.Output;
     node.OutputPath =
         config::Config.Directories.Output + (c.nav_path.empty() ? "" : "/" + c.nav_path);
     config::Config.Assets.FixTemplate = {c.find, c.replace};

@@ -7,7 +7,6 @@
 #include "config/global_config.h"
 #include "config/path_config.h"
 #include "helper/file_io.h"
-#include "render/globals.h"
 #include "render/process_content.h"
 #include "tree/tree_node.h"
 
@@ -24,10 +23,14 @@ class GeneratedPageTest : public ::testing::Test {
     fs::create_directories(dir_ / "content");
     fs::create_directories(dir_ / "templates");
     std::ofstream(dir_ / "templates" / "page.html") << "[{{ Body }}|{{ Data.k }}]";
-    config::Config = {};
-    config::Config.Directories.Input = dir_.string();
-    config::Config.Directories.Output = (dir_ / "out").string();
-    SetTemplateDir((dir_ / "templates").string());
+  }
+
+  // The site of a run in the test's directory.
+  config::GlobalConfig SiteConfig() const {
+    config::GlobalConfig c;
+    c.Directories.Input = dir_.string();
+    c.Directories.Output = (dir_ / "out").string();
+    return c;
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -41,14 +44,16 @@ class GeneratedPageTest : public ::testing::Test {
 };
 
 TEST_F(GeneratedPageTest, InputStringAndEmptyPages) {
+  Site site(SiteConfig());
   tree::TreeNode root;
+  root.Run().OutputDir = site.Config.Directories.Output;
   root.ReadContentDir((dir_ / "content").string(), (dir_ / "out").string(), "",
                       config::DefaultPathConfig());
   EXPECT_TRUE(root.addSubNode("page.html", "with text", "", tmpl::Value(tmpl::Map{{"k", "v"}}), "",
                               "*hi*", false));
   EXPECT_TRUE(root.addSubNode("page.html", "empty", "", tmpl::Value(), "", "", false));
   root.Sub[1]->Config.Index->InputString.reset();  // a generated page without text
-  ProcessContent(root);
+  ProcessContent(site, root);
   EXPECT_EQ(Read(dir_ / "out" / "with-text" / "index.html"), "[<p><em>hi</em></p>\n|v]");
   EXPECT_EQ(Read(dir_ / "out" / "empty" / "index.html"), "[|]");
 }

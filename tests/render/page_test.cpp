@@ -16,8 +16,7 @@ namespace {
 
 // The root of a content tree without directories.
 void MakeRoot(tree::TreeNode& root) {
-  config::Config = {};
-  config::Config.Directories.Output = "/nowhere/out";
+  root.Run().OutputDir = "/nowhere/out";
   root.OutputPath = "/nowhere/out";
   root.Config = config::DefaultPathConfig();
   root.root = &root;
@@ -26,11 +25,12 @@ void MakeRoot(tree::TreeNode& root) {
 // Tabs become four spaces each in linear time (one replace per tab took 15 seconds for
 // 1.6 million of them).
 TEST(ProcessMarkdownWithHeader, ManyTabsInTheHeader) {
+  Site site(config::GlobalConfig{});
   tree::TreeNode root;
   MakeRoot(root);
   const std::string text = "---\nMeta:\n\tTitle: T\n#" + std::string(3200000, '\t') + "\n---\nbody";
   const std::clock_t start = std::clock();  // processor time: steady on a busy machine
-  Page page = processMarkdownWithHeader(root, text, "page.md");
+  Page page = processMarkdownWithHeader(site, root, text, "page.md");
   const double took = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   ASSERT_TRUE(page.Config.Meta);
   EXPECT_EQ(page.Config.Meta->Title, "T");

@@ -2,7 +2,6 @@
 // tests' own (prefixed "t_") that show what the engine hands a filter.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -11,10 +10,11 @@
 
 namespace tmpl::testing {
 
-inline void RegisterTestFilters() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    FilterRegistry& r = Filters();
+// The engine of the tests: the built-in filters and the tests' own.
+inline Engine& TestEngine() {
+  static Engine* engine = [] {
+    auto* e = new Engine();
+    FilterRegistry& r = e->filters();
     // Upper-cases ASCII; the result is plain text, escaped on output.
     (void)r.Add("t_upper", [](const FilterArgs& a) -> Result<Value> {
       std::string s = a.input.ToString();
@@ -44,14 +44,15 @@ inline void RegisterTestFilters() {
                                                "list", "map",  "record", "function"};
       return Value(kNames[static_cast<int>(a.input.kind())]);
     });
-  });
+    return e;
+  }();
+  return *engine;
 }
 
 // The output, or "ERROR: " and the error text.
 inline std::string Render(std::string_view text, const Map& context = {},
                           std::string name = "test.html") {
-  RegisterTestFilters();
-  auto t = ParseString(text, std::move(name));
+  auto t = TestEngine().ParseString(text, std::move(name));
   if (!t) return "ERROR: " + t.error().message;
   auto out = Execute(*t.value(), context);
   if (!out) return "ERROR: " + out.error().message;
@@ -59,8 +60,7 @@ inline std::string Render(std::string_view text, const Map& context = {},
 }
 
 inline std::string RenderFile(const std::string& path, const Map& context = {}) {
-  RegisterTestFilters();
-  auto t = ParseFile(path);
+  auto t = TestEngine().ParseFile(path);
   if (!t) return "ERROR: " + t.error().message;
   auto out = Execute(*t.value(), context);
   if (!out) return "ERROR: " + out.error().message;

@@ -72,8 +72,7 @@ TEST(Errors, ParseErrorsPointAtTheToken) {
 }
 
 TEST(Errors, ExecutionErrorsCarryTheSender) {
-  RegisterTestFilters();
-  auto t = ParseString("line one\n  {{ x|t_upper|t_fail }}", "templates/base.html");
+  auto t = TestEngine().ParseString("line one\n  {{ x|t_upper|t_fail }}", "templates/base.html");
   ASSERT_TRUE(t);
   Map ctx;
   ctx["x"] = Value("v");
@@ -102,7 +101,7 @@ TEST(Errors, ExceptionsOfFiltersAndFunctionsBecomeErrors) {
 }
 
 TEST(Errors, ContextNamesMustBeIdentifiers) {
-  auto t = ParseString("x", "page.html");
+  auto t = TestEngine().ParseString("x", "page.html");
   ASSERT_TRUE(t);
   Map ctx;
   ctx["Good_1"] = Value(1);

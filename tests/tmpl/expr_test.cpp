@@ -170,17 +170,43 @@ TEST(Expressions, TextFiltersWrittenStraightToThePage) {
 }
 
 TEST(Expressions, ReplacedFilterLosesItsFastPaths) {
-  FilterRegistry& r = Filters();
+  Engine engine;
+  FilterRegistry& r = engine.filters();
   ASSERT_TRUE(r.Add("t_shout", [](const FilterArgs&) -> Result<Value> { return Value("slow"); },
                     {.write_text = [](std::string_view, std::string& out) { out += "fast"; }})
                   .ok());
-  auto t = ParseString("{{ name|t_shout }}", "test.html");
+  auto t = engine.ParseString("{{ name|t_shout }}", "test.html");
   ASSERT_TRUE(t);
   Map ctx = Context();
   EXPECT_EQ(Execute(*t.value(), ctx).value(), "fast");
   ASSERT_TRUE(
       r.Replace("t_shout", [](const FilterArgs&) -> Result<Value> { return Value("new"); }).ok());
   EXPECT_EQ(Execute(*t.value(), ctx).value(), "new");
+}
+
+// Each engine has its own filters; an execution hands its scope to every filter it calls.
+TEST(Expressions, FiltersBelongToTheirEngineAndSeeTheScope) {
+  struct Page : Scope {
+    std::string name;
+  };
+  Engine with, without;
+  ASSERT_TRUE(with.filters()
+                  .Add("t_page",
+                       [](const FilterArgs& a) -> Result<Value> {
+                         const auto* page = dynamic_cast<const Page*>(a.scope);
+                         return Value(page ? page->name : "none");
+                       })
+                  .ok());
+  auto t = with.ParseString("{{ x|t_page }}/{% if x|t_page %}{{ x|t_page|upper }}{% endif %}",
+                            "test.html");
+  ASSERT_TRUE(t);
+  Page page;
+  page.name = "about";
+  EXPECT_EQ(Execute(*t.value(), {}, &page).value(), "about/ABOUT");
+  EXPECT_EQ(Execute(*t.value(), {}).value(), "none/NONE");
+  auto other = without.ParseString("{{ x|t_page }}", "test.html");
+  ASSERT_FALSE(other);
+  EXPECT_NE(other.error().message.find("filter 't_page' does not exist"), std::string::npos);
 }
 
 TEST(Expressions, Calls) {

@@ -32,7 +32,7 @@ TEST(Inherit, BlocksAlongTheExtendsChain) {
 
 TEST(Inherit, ParentNamedByAVariable) {
   // Resolved at each rendering, against the directory of the extending template.
-  auto t = ParseFile(Fixture("dynamic_extends.html"));
+  auto t = TestEngine().ParseFile(Fixture("dynamic_extends.html"));
   ASSERT_TRUE(t) << t.error().message;
   struct Case {
     Value layout;
@@ -57,7 +57,7 @@ TEST(Inherit, ParentNamedByAVariable) {
 }
 
 TEST(Inherit, ParsedOnceRenderedManyTimes) {
-  auto t = ParseFile(Fixture("grandchild.html"));
+  auto t = TestEngine().ParseFile(Fixture("grandchild.html"));
   ASSERT_TRUE(t) << t.error().message;
   for (int year : {2001, 2002}) {
     Map ctx = Context();
@@ -154,8 +154,9 @@ TEST(Inherit, NamesStayInsideTheRoot) {
   };
   Map ctx = Context();
   ctx["inc"] = Value("/etc/passwd");
+  const Engine confined(root);
   for (const Case& c : cases) {
-    auto t = ParseString(c.text, "page.html", root);
+    auto t = confined.ParseString(c.text, "page.html");
     std::string got;
     if (!t) {
       got = t.error().message;
@@ -171,13 +172,13 @@ TEST(Inherit, NamesStayInsideTheRoot) {
     }
   }
   // The template itself, as a page names it, and a file whose includes leave the root.
-  auto passwd = ParseFile(root + "/../../../../../../../etc/passwd", root);
+  auto passwd = confined.ParseFile(root + "/../../../../../../../etc/passwd");
   ASSERT_FALSE(passwd);
   EXPECT_EQ(passwd.error().message, "[Error (where: loader) in " + root +
                                         "/../../../../../../../etc/passwd] template name "
                                         "'../../../../../../../etc/passwd' points outside the "
                                         "templates directory");
-  auto ok = ParseFile(Fixture("child.html"), Fixture("partials"));
+  auto ok = Engine(Fixture("partials")).ParseFile(Fixture("child.html"));
   ASSERT_FALSE(ok);
   EXPECT_NE(ok.error().message.find("template name '" + Fixture("child.html") + "' points"),
             std::string::npos)

@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "config/global_config.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::tree {
@@ -11,18 +10,22 @@ namespace {
 
 class NodePathsTest : public ::testing::Test {
  protected:
+  // The run's input and output directories, which nodes made afterwards count from.
   void SetDirs(const std::string& in, const std::string& out) {
-    config::Config.Directories.Input = in;
-    config::Config.Directories.Output = out;
+    in_dir_ = in;
+    out_dir_ = out;
   }
-  void TearDown() override { SetDirs("", ""); }
 
-  static TreeNode Node(const std::string& input, const std::string& output) {
+  TreeNode Node(const std::string& input, const std::string& output) const {
     TreeNode n;
     n.InputPath = input;
     n.OutputPath = output;
+    n.Run().InputDir = in_dir_;
+    n.Run().OutputDir = out_dir_;
     return n;
   }
+
+  std::string in_dir_, out_dir_;
 };
 
 TEST_F(NodePathsTest, ExampleTable) {

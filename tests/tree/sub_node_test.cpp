@@ -105,14 +105,14 @@ TEST_F(SubNodeTest, GeneratedPagesComeFirst) {
   dir_.Write("content/b_dir/README.md", "b");
   dir_.Write("content/a_dir/README.md", "a");
   const std::string content = dir_.path() + "/content";
-  handleCollections = [&](TreeNode& node) {
+  TreeNode root;
+  root.Run().handleCollections = [&](TreeNode& node) {
     if (node.InputPath == content) {
       EXPECT_TRUE(node.addSubNode("t.html", "z_generated", "", Value(), "", "", false));
     }
   };
-  TreeNode root;
   root.ReadContentDir(content, "out", "", config::DefaultPathConfig());
-  handleCollections = nullptr;
+  root.Run().handleCollections = nullptr;
   EXPECT_TRUE(
       root.addSubNode("t.html", "rendered", "", Value(), "", "", true));  // as fnRender does later
 

@@ -42,6 +42,7 @@ struct Outcome {
 };
 
 Outcome Render(simdjson::dom::element c, const fs::path& scratch, int index) {
+  static const tmpl::Engine engine;
   tmpl::Map context;
   for (auto field : c["data"].get_object())
     context[std::string(field.key)] = tmpl::testing::FromJson(field.value);
@@ -56,9 +57,9 @@ Outcome Render(simdjson::dom::element c, const fs::path& scratch, int index) {
       std::ofstream(dir / std::string(file.key))
           << std::string_view(file.value.get_string().value());
     std::ofstream(dir / "main.html") << text;
-    parsed = tmpl::ParseFile((dir / "main.html").string());
+    parsed = engine.ParseFile((dir / "main.html").string());
   } else {
-    parsed = tmpl::ParseString(text, "conformance");
+    parsed = engine.ParseString(text, "conformance");
   }
   if (!parsed.ok()) return {false, parsed.error().message};
   tmpl::Result<std::string> out = tmpl::Execute(*parsed.value(), context);

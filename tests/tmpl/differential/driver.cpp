@@ -60,11 +60,13 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[1] << ": " << simdjson::error_message(err) << "\n";
     return 2;
   }
+  // The driver's own engine: the built-in filters and nothing of the program.
+  const tmpl::Engine engine;
   std::string out = "{\"filters\": {";
   bool first = true;
   for (simdjson::dom::element name : doc["filters"].get_array()) {
     std::string_view n = name.get_string();
-    out += (first ? "" : ", ") + Json(n) + ": " + (tmpl::Filters().Has(n) ? "true" : "false");
+    out += (first ? "" : ", ") + Json(n) + ": " + (engine.filters().Has(n) ? "true" : "false");
     first = false;
   }
   out += "}, \"results\": [";
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
     bool ok = false;
     std::string result;
     const char* phase = "parse";
-    auto t = tmpl::ParseString(text, "case.html");
+    auto t = engine.ParseString(text, "case.html");
     if (!t) {
       result = t.error().message;
     } else {

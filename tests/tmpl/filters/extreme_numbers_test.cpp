@@ -107,8 +107,9 @@ TEST(ExtremeNumbers, EveryFilterStaysDefined) {
   const std::vector<Value> values = Extremes();
   std::vector<Value> inputs = values;
   inputs.push_back(Value(List{Value(1), Value(kMin), Value("x")}));
+  const Engine engine;
   for (const char* name : names) {
-    ASSERT_NE(Filters().Find(name), nullptr) << name;
+    ASSERT_NE(engine.filters().Find(name), nullptr) << name;
     for (const Value& input : inputs) {
       (void)Apply(name, input);
       for (const Value& param : values) {

@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "tmpl/filter.h"
+#include "tmpl/template.h"
 
 namespace tmpl::filters::testing {
 
 inline Result<Value> Apply(std::string_view name, const Value& input,
                            std::optional<Value> param = std::nullopt, bool autoescape = true) {
-  const FilterEntry* f = Filters().Find(name);
+  static const Engine engine;
+  const FilterEntry* f = engine.filters().Find(name);
   if (f == nullptr) return MakeError("test", "no filter " + std::string(name));
   return f->fn(FilterArgs{input, param ? &*param : nullptr, autoescape});
 }

@@ -53,10 +53,11 @@ TEST(BuiltinFilters, NamesAndArgumentCounts) {
     ASSERT_FALSE(r.ok()) << name;
     EXPECT_EQ(r.error().sender, std::string("filter:") + name);
   }
-  for (const char* name : kOptional) EXPECT_TRUE(Filters().Has(name)) << name;
+  const Engine engine;
+  for (const char* name : kOptional) EXPECT_TRUE(engine.filters().Has(name)) << name;
   // The program's own filters are left to it.
   for (const char* name : {"markdown", "image_process", "relative_path", "json", "dump"}) {
-    EXPECT_FALSE(Filters().Has(name)) << name;
+    EXPECT_FALSE(engine.filters().Has(name)) << name;
   }
 }
 

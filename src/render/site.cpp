@@ -1,16 +1,10 @@
-#include "render/globals.h"
+#include "render/site.h"
 
 #include <cerrno>
 
 #include "helper/file_io.h"
 
 namespace quorvel::render {
-
-const tmpl::Map* CurrentContext = nullptr;
-tree::TreeNode* CurrentTreeNode = nullptr;
-std::string templateDir;
-std::map<std::string, tmpl::TemplatePtr> templateCache;
-
 namespace {
 
 // The engine's error texts give the reason alone, as the system words it.
@@ -25,9 +19,18 @@ tmpl::Result<std::string> ReadTemplateFile(const std::string& path) {
 
 }  // namespace
 
-void SetTemplateDir(const std::string& dir) {
-  templateDir = dir;
-  tmpl::SetFileReader(ReadTemplateFile);
+Site::Site(config::GlobalConfig config)
+    : Config(std::move(config)), engine(Config.Directories.Input + "/templates") {
+  engine.SetFileReader(ReadTemplateFile);
+}
+
+const PageScope* ScopeOf(const tmpl::FilterArgs& args) {
+  return dynamic_cast<const PageScope*>(args.scope);
+}
+
+tree::TreeNode* PageNodeOf(const tmpl::FilterArgs& args) {
+  const PageScope* scope = ScopeOf(args);
+  return scope ? scope->node : nullptr;
 }
 
 }  // namespace quorvel::render
