@@ -17,6 +17,7 @@
 #include "render/process_content.h"
 #include "render/site.h"
 #include "tree/tree_node.h"
+#include "webrequest/limits.h"
 
 namespace quorvel::app {
 namespace {
@@ -38,6 +39,8 @@ void Run(const config::GlobalConfig& config, bool check) {
   const std::string& out_dir = config.Directories.Output;
   // The asset, compression and web server steps of output/ read the global.
   config::Config = config;
+  webrequest::SetLimits(
+      webrequest::LimitsFromMiB(config.Remote.MaxJSONMiB, config.Remote.MaxImageMiB));
   logger::D("reading input directory %s", in_dir);
   const config::PathConfig default_path_config = config::DefaultPathConfig();
 

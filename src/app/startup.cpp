@@ -21,7 +21,6 @@
 #include "plugin/plugin.h"
 #include "progress/progress.h"
 #include "render/create_directory.h"
-#include "webrequest/limits.h"
 
 namespace quorvel::app {
 namespace {
@@ -49,6 +48,26 @@ void CheckOutputDir(const std::string& out_dir) {
 }
 
 }  // namespace
+
+config::GlobalConfig ReadSiteConfig(const std::string& in_dir, const std::string& out_dir) {
+  logger::D("reading global config...");
+  const std::string config_file = in_dir + "/config.yml";
+  std::vector<config::NearMissKey> near_misses;
+  config::GlobalConfig site_config;
+  logger::Eexit(site_config.ReadFromFile(config_file, &near_misses), "could not read file '%s'",
+                config_file);
+  for (const auto& key : near_misses) logger::W("%s", key.Message(config_file));
+  // The command line decides the directories, whatever config.yml says.
+  site_config.Directories.Input = in_dir;
+  site_config.Directories.Output = out_dir;
+  if (const auto& base_url = site_config.Sitemap.BaseURL; !base_url.empty()) {
+    if (auto ok = output::CheckBaseURL(base_url); !ok) {
+      logger::Exit("Sitemap.BaseURL '%s' in '%s' is not usable: %s", base_url, config_file,
+                   ok.error().message);
+    }
+  }
+  return site_config;
+}
 
 int Main(int argc, char** argv) {
   // Every log line carries the overall counters, from the first one on.
@@ -94,24 +113,7 @@ int Main(int argc, char** argv) {
   if (flags.create) render::CreateDirectory(out_dir, out_dir, /*at_start_up=*/true);
   CheckOutputDir(out_dir);
 
-  logger::D("reading global config...");
-  std::string config_file = in_dir + "/config.yml";
-  std::vector<config::NearMissKey> near_misses;
-  config::GlobalConfig site_config;
-  logger::Eexit(site_config.ReadFromFile(config_file, &near_misses), "could not read file '%s'",
-                config_file);
-  for (const auto& key : near_misses) logger::W("%s", key.Message(config_file));
-  // The command line decides the directories, whatever config.yml says.
-  site_config.Directories.Input = in_dir;
-  site_config.Directories.Output = out_dir;
-  webrequest::SetLimits(
-      webrequest::LimitsFromMiB(site_config.Remote.MaxJSONMiB, site_config.Remote.MaxImageMiB));
-  if (const auto& base_url = site_config.Sitemap.BaseURL; !base_url.empty()) {
-    if (auto ok = output::CheckBaseURL(base_url); !ok) {
-      logger::Exit("Sitemap.BaseURL '%s' in '%s' is not usable: %s", base_url, config_file,
-                   ok.error().message);
-    }
-  }
+  config::GlobalConfig site_config = ReadSiteConfig(in_dir, out_dir);
   if (flags.serve) {
     config::Config = site_config;  // the dev server reads the assets' place from the global
     return ServeSite(flags, in_dir, out_dir);

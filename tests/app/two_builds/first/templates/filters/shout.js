@@ -1,0 +1,3 @@
+module.exports = function (input) {
+  return String(input).toUpperCase() + "!";
+};
