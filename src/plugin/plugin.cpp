@@ -41,20 +41,25 @@ void SetFailureHandler(FailureHandler handler) {
 std::string ExecutableDir() {
   std::string path(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return ".";
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return "";
   path.resize(static_cast<size_t>(n));
   size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
+  if (slash == std::string::npos) return "";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 namespace detail {
 
 const void* Load(std::string_view file, const char* entry, std::string_view purpose) {
+  std::string why = " (needed for " + std::string(purpose) + ", installed beside the program)";
   std::string path = ExecutableDir();
+  // Never a path relative to the working directory, whose files are not the program's.
+  if (path.empty()) {
+    Fail("cannot load plugin " + std::string(file) + why +
+         ": the program's directory is unknown (/proc/self/exe cannot be read)");
+  }
   if (path.back() != '/') path += '/';
   path.append(file);
-  std::string why = " (needed for " + std::string(purpose) + ", installed beside the program)";
   // RTLD_LOCAL: the plugin's libraries stay out of the program's symbol lookups.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

@@ -21,7 +21,8 @@ namespace plugin {
 using FailureHandler = void (*)(const std::string& message);
 void SetFailureHandler(FailureHandler handler);
 
-// The directory that holds the running executable; plugins are looked for there.
+// The directory that holds the running executable, where plugins are looked for; empty when
+// /proc/self/exe cannot be read.
 std::string ExecutableDir();
 
 namespace detail {
