@@ -72,39 +72,43 @@ std::vector<std::string_view> SplitParts(std::string_view body) {
   return parts;
 }
 
-Page processMarkdownWithHeader(Site& site, tree::TreeNode& node, std::string_view text,
-                               const std::string& name) {
-  Page page;
-  config::PathConfig& cfg = page.Config;
-  auto [header, body] = SplitHeader(text);
-  if (header) {
-    logger::D("found yaml header in '%s', merging config", name);
-    std::vector<config::NearMissKey> near_misses;
-    logger::Eexit(config::DecodePathConfig(*header, cfg, &near_misses),
-                  "could not parse YAML header from '%s'", name);
-    for (const auto& key : near_misses) logger::W("%s", key.Message(name));
-    logger::D("merging config with upper config");
-    config::MergeKeepingThis(cfg, node.Config);
-    if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));
-  } else {
+config::PathConfig PageConfig(const tree::TreeNode& node, const std::optional<std::string>& header,
+                              const std::string& name) {
+  config::PathConfig cfg;
+  if (!header) {
     config::Merge(cfg, node.Config);
+    return cfg;
   }
+  logger::D("found yaml header in '%s', merging config", name);
+  std::vector<config::NearMissKey> near_misses;
+  logger::Eexit(config::DecodePathConfig(*header, cfg, &near_misses),
+                "could not parse YAML header from '%s'", name);
+  for (const auto& key : near_misses) logger::W("%s", key.Message(name));
+  logger::D("merging config with upper config");
+  config::MergeKeepingThis(cfg, node.Config);
+  if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));
+  return cfg;
+}
 
+markdown::RenderedBody RenderPageBody(std::string_view body, const config::PathConfig& cfg) {
   const bool highlight = cfg.Markdown && cfg.Markdown->ChromaRenderer.value_or(false);
   std::string style = "monokai";
   if (cfg.Markdown && cfg.Markdown->ChromaStyle && !cfg.Markdown->ChromaStyle->empty()) {
     style = *cfg.Markdown->ChromaStyle;
   }
-
   const bool footnotes = cfg.Markdown && cfg.Markdown->Footnotes.value_or(false);
-  markdown::RenderedBody rendered =
-      markdown::RenderBody(body, SplitParts(body), {highlight, style, footnotes});
+  return markdown::RenderBody(body, SplitParts(body), {highlight, style, footnotes});
+}
+
+std::unique_ptr<tmpl::Map> PageContext(Site& site, tree::TreeNode& node,
+                                       const config::PathConfig& cfg,
+                                       markdown::RenderedBody rendered) {
   helper::List body_parts;
   for (std::string& part : rendered.parts) body_parts.push_back(Value::Safe(std::move(part)));
 
   Navigation nav = buildNavigation(node);
-  page.Context = NewContext(site, &node);
-  tmpl::Map& ctx = *page.Context;
+  std::unique_ptr<tmpl::Map> context = NewContext(site, &node);
+  tmpl::Map& ctx = *context;
   ctx["This"] = config::ToValue(cfg.This);
   ctx["Meta"] = config::ToValue(cfg.Meta);
   ctx["Markdown"] = config::ToValue(cfg.Markdown);
@@ -132,6 +136,15 @@ Page processMarkdownWithHeader(Site& site, tree::TreeNode& node, std::string_vie
   ctx["NavMap"] = std::move(nav_map);
   ctx["NavSlice"] = std::move(nav_slice);
   ctx["BodyParts"] = Value(std::move(body_parts));
+  return context;
+}
+
+Page processMarkdownWithHeader(Site& site, tree::TreeNode& node, std::string_view text,
+                               const std::string& name) {
+  auto [header, body] = SplitHeader(text);
+  Page page;
+  page.Config = PageConfig(node, header, name);
+  page.Context = PageContext(site, node, page.Config, RenderPageBody(body, page.Config));
   return page;
 }
 

@@ -47,9 +47,9 @@ std::string StripName(const config::PathConfig& cfg, const std::string& name,
 
 }  // namespace
 
-helper::Status FillConfig(TreeNode& node, const std::string& inBase, const std::string& outBase,
-                          const std::string& subDir, const config::PathConfig& conf,
-                          std::optional<ConfigFile> own_file, const std::string* generated) {
+helper::Status ConfigureNode(TreeNode& node, const std::string& inBase, const std::string& outBase,
+                             const std::string& subDir, const config::PathConfig& conf,
+                             std::optional<ConfigFile> own_file, const std::string* generated) {
   node.InputPath = subDir.empty() ? inBase : inBase + "/" + subDir;
   logger::I("reading input directory: %s", node.InputPath);
 
@@ -95,7 +95,7 @@ helper::Status FillConfig(TreeNode& node, const std::string& inBase, const std::
 void TreeNode::fillConfig(const std::string& inBase, const std::string& outBase,
                           const std::string& subDir, const config::PathConfig& conf) {
   const helper::Status filled =
-      FillConfig(*this, inBase, outBase, subDir, conf, std::nullopt, nullptr);
+      ConfigureNode(*this, inBase, outBase, subDir, conf, std::nullopt, nullptr);
   if (!filled) logger::Exit("%s", filled.error().message);
 }
 

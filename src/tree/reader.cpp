@@ -58,7 +58,7 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
   if (!node.root) node.root = &node;
 
   const helper::Status filled =
-      FillConfig(node, inBase, outBase, dir, conf, std::move(own_file), nullptr);
+      ConfigureNode(node, inBase, outBase, dir, conf, std::move(own_file), nullptr);
   if (!filled) logger::Exit("%s", filled.error().message);
 
   std::vector<helper::DirEntry> entries;
