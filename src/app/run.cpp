@@ -37,8 +37,6 @@ void RegisterScriptFilters(render::Site& site) {
 void Run(const config::GlobalConfig& config, bool check) {
   const std::string& in_dir = config.Directories.Input;
   const std::string& out_dir = config.Directories.Output;
-  // The asset, compression and web server steps of output/ read the global.
-  config::Config = config;
   webrequest::SetLimits(
       webrequest::LimitsFromMiB(config.Remote.MaxJSONMiB, config.Remote.MaxImageMiB));
   logger::D("reading input directory %s", in_dir);
@@ -57,8 +55,8 @@ void Run(const config::GlobalConfig& config, bool check) {
   root.ReadContentDir(in_dir + "/content", out_dir, "", default_path_config);
   render::ProcessContent(site, root);
   pages.WriteSitemap();
-  output::ProcessAssets();
-  output::WriteWebserverConfig(root);
+  output::ProcessAssets(config);
+  output::WriteWebserverConfig(config, root);
   jobm::Wait();
   // After the jobs, so that processed images count.
   if (check && pages.ReportBrokenLinks() > 0) logger::Exit("the link check found broken links");

@@ -42,7 +42,7 @@ void WrittenPages::Collect(const render::WrittenPage& page) {
 void WrittenPages::WriteSitemap() const {
   const std::string& base_url = config_.Sitemap.BaseURL;
   if (base_url.empty()) return;
-  output::WriteSitemap(config_.Directories.Output, base_url, sitemap_pages_);
+  output::WriteSitemap(config_.Compress, config_.Directories.Output, base_url, sitemap_pages_);
 }
 
 std::size_t WrittenPages::ReportBrokenLinks() const {

@@ -1,7 +1,7 @@
-// Site-wide settings from the project's config.yml, in the global `Config`.
+// Site-wide settings from the project's config.yml.
 //
-// Filled once by the entry point on the main thread before anything else runs; read-only
-// afterwards, so worker threads may read it.
+// Read by the entry point on the main thread; a run's Site holds its own copy (`Config`) and
+// hands it by reference to what reads it. Jobs on the workers get copies of what they need.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +96,8 @@ struct GlobalConfig {
                               std::vector<NearMissKey>* near_misses = nullptr);
 };
 
+// Set only at the start of -serve, for the dev server, which reads where the assets go;
+// builds never read it.
 extern GlobalConfig Config;
 
 }  // namespace quorvel::config

@@ -18,28 +18,28 @@ std::string Below(const std::string& base, const std::string& path) {
 
 }  // namespace
 
-void ProcessAssets() {
-  const config::AssetsConfig& assets = config::Config.Assets;
+void ProcessAssets(const config::GlobalConfig& site) {
+  const config::AssetsConfig& assets = site.Assets;
   if (assets.Action != "copy") return;
-  const std::string from = Below(config::Config.Directories.Input, assets.FromPath);
-  const std::string to = Below(config::Config.Directories.Output, assets.ToPath);
+  const std::string from = Below(site.Directories.Input, assets.FromPath);
+  const std::string to = Below(site.Directories.Output, assets.ToPath);
   logger::N("copying assets from '%s' to '%s'", from, to);
   // Inside the output directory, links on the way (copied from the content, for example) are
   // replaced, never written through; unless the target is the source path or overlaps it
   // (the same directory as input and output), where the links are the user's own.
   if (!helper::IsWithin(from, to) && !helper::IsWithin(to, from)) {
-    logger::Perr(helper::ReplaceLinksBelow(config::Config.Directories.Output, to),
+    logger::Perr(helper::ReplaceLinksBelow(site.Directories.Output, to),
                  "could not copy assets from '%s' to '%s'", from, to);
   }
   // Dot files (.git, .DS_Store, .env) below the source are not published.
   const auto published = [](std::string_view rel) { return !tree::IsHiddenPath(rel); };
   logger::Perr(helper::CopyTree(from, to, published), "could not copy assets from '%s' to '%s'",
                from, to);
-  if (assets.Compress) compressFilesInDir(to);
+  if (assets.Compress) compressFilesInDir(site.Compress, to);
 }
 
-std::string fixAssetsPath(const tree::TreeNode& node, std::string str) {
-  const config::AssetsConfig& assets = config::Config.Assets;
+std::string fixAssetsPath(const config::AssetsConfig& assets, const tree::TreeNode& node,
+                          std::string str) {
   if (assets.FixTemplate.Find.empty()) return str;
   logger::D("fixing assets paths for path '%s'", node.CurrentNavPath());
 

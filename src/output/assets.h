@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "config/global_config.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::output {
@@ -15,12 +16,13 @@ namespace quorvel::output {
 // FromPath (tree/hidden.h), then, with Assets.Compress, queues
 // the companions of the copied files. A failed copy is logged at CRITICAL and aborts with
 // status 2.
-void ProcessAssets();
+void ProcessAssets(const config::GlobalConfig& site);
 
 // Replaces every match of Assets.FixTemplate.Find in `str` by the way back to the output root,
 // ToPath and FixTemplate.Replace (cleaned, then "/"), with group references expanded per
 // match. `node` is the directory the page belongs to. An invalid Find ends the process with
 // status 1.
-std::string fixAssetsPath(const tree::TreeNode& node, std::string str);
+std::string fixAssetsPath(const config::AssetsConfig& assets, const tree::TreeNode& node,
+                          std::string str);
 
 }  // namespace quorvel::output

@@ -120,15 +120,15 @@ void handleBrotliCompression(const std::string& filename,
   WriteCompanion(filename, content, kBrotli);
 }
 
-void CompressFile(const std::string& filename, const std::optional<std::string>& content) {
-  const config::CompressConfig& conf = config::Config.Compress;
+void CompressFile(const config::CompressConfig& conf, const std::string& filename,
+                  const std::optional<std::string>& content) {
   if (!conf.Extensions.contains(std::string(CompressExtension(filename)))) return;
   if (conf.Brotli) handleBrotliCompression(filename, content);
   if (conf.GZIP) WriteCompanion(filename, content, kGzip);
 }
 
-void handleCompression(const std::string& filename, std::optional<std::string> content) {
-  const config::CompressConfig& conf = config::Config.Compress;
+void handleCompression(const config::CompressConfig& conf, const std::string& filename,
+                       std::optional<std::string> content) {
   if ((!conf.Brotli && !conf.GZIP) ||
       !conf.Extensions.contains(std::string(CompressExtension(filename)))) {
     // The job would do nothing: count it as run at once instead of waking a worker for it,
@@ -137,16 +137,19 @@ void handleCompression(const std::string& filename, std::optional<std::string> c
     progress::IncrDone("compress");
     return;
   }
-  jobm::Job job{[filename, content = std::move(content)] { CompressFile(filename, content); },
-                filename, "compress", filename};
+  // The job owns a copy of the settings: the run's configuration is the main thread's.
+  jobm::Job job{
+      [conf, filename, content = std::move(content)] { CompressFile(conf, filename, content); },
+      filename, "compress", filename};
   std::vector<jobm::Job> list;
   list.push_back(std::move(job));
   jobm::Enqueue(std::move(list));
 }
 
-void compressFilesInDir(const std::string& dir) {
+void compressFilesInDir(const config::CompressConfig& conf, const std::string& dir) {
   logger::N("compressing configured files in: %s", dir);
-  ForEachFileBelow(dir, [](const std::string& file) { handleCompression(file, std::nullopt); });
+  ForEachFileBelow(dir,
+                   [&](const std::string& file) { handleCompression(conf, file, std::nullopt); });
 }
 
 }  // namespace quorvel::output

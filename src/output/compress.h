@@ -1,5 +1,5 @@
 // Compressed companions of output files: name.br (Brotli) and name.gz (gzip) next to every
-// file whose extension is a key of Config.Compress.Extensions.
+// file whose extension is a key of the site's Compress.Extensions (`conf`).
 //
 // handleCompression and compressFilesInDir run on the main thread and only queue jobs; the
 // companions are written on the worker threads (jobm). Every failure inside a job is fatal:
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/global_config.h"
+
 namespace quorvel::output {
 
 // A switch of the build: Brotli rules go into the web server configuration.
@@ -19,11 +21,12 @@ inline constexpr bool brotliSupported = true;
 // Queues the compression of `filename`. `content`, when given, is the file's complete
 // content and is moved into the job; without it the job reads the file, which must be
 // complete by now. Jobs for the same file run one after another in the order queued.
-void handleCompression(const std::string& filename, std::optional<std::string> content);
+void handleCompression(const config::CompressConfig& conf, const std::string& filename,
+                       std::optional<std::string> content);
 
 // Queues every file below `dir`, directories depth first, entries in byte order of their
 // names. A directory that cannot be listed is fatal.
-void compressFilesInDir(const std::string& dir);
+void compressFilesInDir(const config::CompressConfig& conf, const std::string& dir);
 
 // Calls `visit` with dir + "/" + name for every entry below `dir` that is not a directory,
 // walking directories depth first and entries in byte order of their names. A directory
@@ -32,7 +35,8 @@ void ForEachFileBelow(const std::string& dir, const std::function<void(const std
 
 // The job itself: writes the configured companions of `filename` now, .br complete
 // before .gz starts.
-void CompressFile(const std::string& filename, const std::optional<std::string>& content);
+void CompressFile(const config::CompressConfig& conf, const std::string& filename,
+                  const std::optional<std::string>& content);
 
 // Writes filename + ".br"; part of CompressFile.
 void handleBrotliCompression(const std::string& filename,

@@ -79,29 +79,29 @@ std::string RootConfigText(std::string_view goTo, const config::CompressConfig& 
   return out;
 }
 
-void htaccessRedirect(const std::string& outDir, const std::string& goTo,
-                      const std::string& configFile) {
-  if (config::Config.Webserver.Type != "apache") return;
+void htaccessRedirect(const config::WebserverConfig& server, const std::string& outDir,
+                      const std::string& goTo, const std::string& configFile) {
+  if (server.Type != "apache") return;
   CheckValue(goTo, "This.GoTo", configFile);
   const std::string file = outDir + "/.htaccess";
   logger::N("writing '%s' with redirect to: %s", file, goTo);
   WriteConfigFile(file, RedirectText(goTo));
 }
 
-void WriteWebserverConfig(const tree::TreeNode& root) {
+void WriteWebserverConfig(const config::GlobalConfig& site, const tree::TreeNode& root) {
   std::string_view go_to;
   if (root.Config.This.GoTo) go_to = *root.Config.This.GoTo;
   if (go_to.starts_with('/')) go_to.remove_prefix(1);
-  if (config::Config.Webserver.Type != "apache") return;
+  if (site.Webserver.Type != "apache") return;
   CheckValue(go_to, "This.GoTo", root.InputPath + "/config.yml");
-  const std::string site_config = config::Config.Directories.Input + "/config.yml";
-  for (const auto& [extension, type] : config::Config.Compress.Extensions) {
+  const std::string site_config = site.Directories.Input + "/config.yml";
+  for (const auto& [extension, type] : site.Compress.Extensions) {
     CheckValue(extension, "a key of Compress.Extensions", site_config);
     CheckValue(type, "the content type of Compress.Extensions '" + extension + "'", site_config);
   }
-  const std::string file = config::Config.Directories.Output + "/.htaccess";
+  const std::string file = site.Directories.Output + "/.htaccess";
   logger::N("writing webserver config to: %s", file);
-  WriteConfigFile(file, RootConfigText(go_to, config::Config.Compress));
+  WriteConfigFile(file, RootConfigText(go_to, site.Compress));
 }
 
 }  // namespace quorvel::output

@@ -14,8 +14,9 @@ namespace quorvel::output {
 
 // Writes outDir/.htaccess redirecting requests for the directory itself to `goTo`, which
 // comes from `configFile` (named when the value is refused, see below).
-void htaccessRedirect(const std::string& outDir, const std::string& goTo,
-                      const std::string& configFile);
+// Only for the web server type "apache" (`server`).
+void htaccessRedirect(const config::WebserverConfig& server, const std::string& outDir,
+                      const std::string& goTo, const std::string& configFile);
 
 // Writes the root .htaccess into the output directory: the root's redirect, character sets
 // and the rules that deliver the .br and .gz companions to clients that accept them.
@@ -23,7 +24,7 @@ void htaccessRedirect(const std::string& outDir, const std::string& goTo,
 // Both refuse a value (a GoTo, a key or content type of Compress.Extensions) that holds a line
 // break or another control character, which would add directives of its own: an error naming
 // the config file, status 1.
-void WriteWebserverConfig(const tree::TreeNode& root);
+void WriteWebserverConfig(const config::GlobalConfig& site, const tree::TreeNode& root);
 
 // The texts themselves.
 std::string RedirectText(std::string_view goTo);

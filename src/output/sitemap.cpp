@@ -31,11 +31,12 @@ std::string WithSlash(std::string_view base_url) {
   return base;
 }
 
-void WriteOutput(const std::string& file, std::string text) {
+void WriteOutput(const config::CompressConfig& compress, const std::string& file,
+                 std::string text) {
   logger::N("writing sitemap: %s", file);
   logger::Eexit(helper::WriteFileIfChanged(file, text, 0644), "could not write to output file '%s'",
                 file);
-  handleCompression(file, std::move(text));
+  handleCompression(compress, file, std::move(text));
 }
 
 }  // namespace
@@ -75,22 +76,22 @@ std::string SitemapXml(std::string_view base_url, std::span<const SitemapPage> p
   return xml + "</urlset>\n";
 }
 
-void WriteSitemap(const std::string& out_dir, std::string_view base_url,
-                  std::span<const SitemapPage> pages) {
+void WriteSitemap(const config::CompressConfig& compress, const std::string& out_dir,
+                  std::string_view base_url, std::span<const SitemapPage> pages) {
   if (pages.size() <= kSitemapMaxURLs) {
-    WriteOutput(out_dir + "/sitemap.xml", SitemapXml(base_url, pages));
+    WriteOutput(compress, out_dir + "/sitemap.xml", SitemapXml(base_url, pages));
     return;
   }
   std::string index = fmt::format("{}<sitemapindex xmlns=\"{}\">\n", kHeader, kNamespace);
   for (size_t start = 0, part = 1; start < pages.size(); start += kSitemapMaxURLs, ++part) {
     std::string name = fmt::format("sitemap-{}.xml", part);
-    WriteOutput(out_dir + "/" + name,
+    WriteOutput(compress, out_dir + "/" + name,
                 SitemapXml(base_url,
                            pages.subspan(start, std::min(kSitemapMaxURLs, pages.size() - start))));
     index += "  <sitemap>\n    <loc>" + tmpl::EscapeHtml(WithSlash(base_url) + name) +
              "</loc>\n  </sitemap>\n";
   }
-  WriteOutput(out_dir + "/sitemap.xml", index + "</sitemapindex>\n");
+  WriteOutput(compress, out_dir + "/sitemap.xml", index + "</sitemapindex>\n");
 }
 
 }  // namespace quorvel::output

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/global_config.h"
 #include "helper/result.h"
 
 namespace quorvel::output {
@@ -35,8 +36,9 @@ std::string PageURL(std::string_view base_url, std::string_view path);
 std::string SitemapXml(std::string_view base_url, std::span<const SitemapPage> pages);
 
 // Writes sitemap.xml into `out_dir`: the pages themselves, or, above kSitemapMaxURLs, an
-// index of sitemap-1.xml, sitemap-2.xml, ... that hold them.
-void WriteSitemap(const std::string& out_dir, std::string_view base_url,
-                  std::span<const SitemapPage> pages);
+// index of sitemap-1.xml, sitemap-2.xml, ... that hold them; their companions as `compress`
+// says.
+void WriteSitemap(const config::CompressConfig& compress, const std::string& out_dir,
+                  std::string_view base_url, std::span<const SitemapPage> pages);
 
 }  // namespace quorvel::output

@@ -66,7 +66,7 @@ void Redirect(const Site& site, tree::TreeNode& node) {
   if (apache) {
     Claim(node, node.OutputPath + "/.htaccess", "the redirect of '" + node.InputPath + "'", true);
   }
-  output::htaccessRedirect(node.OutputPath, helper::CleanPath(target),
+  output::htaccessRedirect(site.Config.Webserver, node.OutputPath, helper::CleanPath(target),
                            node.InputPath + "/config.yml");
 }
 
@@ -116,11 +116,11 @@ void RenderPage(Site& site, tree::TreeNode& node, const std::string& name) {
     logger::Eexit(html.error().message, "could not execute template '%s' for input file '%s': %s",
                   tpl, in_file, html.error().message);
   }
-  std::string fixed = output::fixAssetsPath(node, std::move(html).value());
+  std::string fixed = output::fixAssetsPath(site.Config.Assets, node, std::move(html).value());
   logger::N("writing to output file: %s", out_file);
   logger::Eexit(helper::WriteFileIfChanged(out_file, fixed, 0644),
                 "could not write to output file '%s'", out_file);
-  output::handleCompression(out_file, std::move(fixed));
+  output::handleCompression(site.Config.Compress, out_file, std::move(fixed));
   for (const auto& observer : site.page_observers) {
     observer(WrittenPage{node, in_file, out_file, page.Config});
   }
@@ -143,11 +143,12 @@ void CopyOtherFiles(const Site& site, tree::TreeNode& node) {
       logger::Eexit(err, "could not copy file from '%s' to '%s': %s", src, dst, err);
     }
     if (!dir) {
-      output::handleCompression(dst, std::nullopt);
+      output::handleCompression(site.Config.Compress, dst, std::nullopt);
       continue;
     }
-    output::ForEachFileBelow(
-        dst, [](const std::string& file) { output::handleCompression(file, std::nullopt); });
+    output::ForEachFileBelow(dst, [&](const std::string& file) {
+      output::handleCompression(site.Config.Compress, file, std::nullopt);
+    });
   }
 }
 

@@ -18,6 +18,9 @@ using namespace quorvel;
 
 namespace {
 
+// The configuration of the run the tests stand for.
+config::GlobalConfig site_config;
+
 void Write(const std::string& path, const std::string& text) {
   logger::Eexit(helper::WriteFile(path, text, 0644), "could not write '%s'", path);
 }
@@ -37,9 +40,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
-  config::Config.Webserver.Type = "apache";
-  config::Config.Directories.Output = out;
-  config::Config.Compress = {
+  site_config.Webserver.Type = "apache";
+  site_config.Directories.Output = out;
+  site_config.Compress = {
       true,
       true,
       {{".html", "text/html"}, {".css", "text/css"}, {".js", "application/javascript"}}};
@@ -49,18 +52,18 @@ int main(int argc, char** argv) {
   for (const std::string& page : {out + "/index.html", out + "/de/index.html"}) {
     std::string text = Page(page.substr(out.size()));
     Write(page, text);
-    output::handleCompression(page, std::move(text));
+    output::handleCompression(site_config.Compress, page, std::move(text));
   }
   Write(out + "/style.css", "body { color: #333; }\n" + std::string(2000, ' ') + "\n");
   Write(out + "/app.js", "console.log('quorvel');\n");
   Write(out + "/notes.txt", "not compressed\n");
-  output::compressFilesInDir(out);
+  output::compressFilesInDir(site_config.Compress, out);
 
-  output::htaccessRedirect(out + "/en", "../de", "config.yml");
+  output::htaccessRedirect(site_config.Webserver, out + "/en", "../de", "config.yml");
   tree::TreeNode root;
   root.OutputPath = out;
   root.Config.This.GoTo = "/de";
-  output::WriteWebserverConfig(root);
+  output::WriteWebserverConfig(site_config, root);
   jobm::Wait();
   logger::EndProcess(0);
 }

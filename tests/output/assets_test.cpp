@@ -13,6 +13,9 @@
 namespace quorvel::output {
 namespace {
 
+// The configuration of the run the tests stand for.
+config::GlobalConfig site_config;
+
 using testing::Exists;
 using testing::LinkTarget;
 using testing::Mode;
@@ -23,18 +26,18 @@ using testing::WriteText;
 class AssetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config::Config = {};
-    config::Config.Directories.Input = dir_ / "project";
-    config::Config.Directories.Output = dir_ / "out";
-    config::Config.Assets.Action = "copy";
-    config::Config.Assets.FromPath = "assets";
-    config::Config.Assets.ToPath = "static";
+    site_config = {};
+    site_config.Directories.Input = dir_ / "project";
+    site_config.Directories.Output = dir_ / "out";
+    site_config.Assets.Action = "copy";
+    site_config.Assets.FromPath = "assets";
+    site_config.Assets.ToPath = "static";
     mkdir((dir_ / "out").c_str(), 0755);
     old_umask_ = umask(022);
   }
   void TearDown() override {
     umask(old_umask_);
-    config::Config = {};
+    site_config = {};
   }
 
   TempDir dir_;
@@ -56,7 +59,7 @@ TEST_F(AssetsTest, CopyMergesTreeWithLinksAndPermissions) {
   WriteText(dir_ / "out/static/main.css", "a file where the link goes");
   umask(077);
 
-  ProcessAssets();
+  ProcessAssets(site_config);
 
   const std::string to = dir_ / "out/static";
   EXPECT_EQ(ReadText(to + "/css/site.css"), "body{}");
@@ -82,7 +85,7 @@ TEST_F(AssetsTest, HiddenNamesAreNotCopied) {
   WriteText(dir_ / "project/assets/.well-known/security.txt", "Contact: x");
   WriteText(dir_ / "project/assets/.well-known/.hidden/key", "k");
 
-  ProcessAssets();
+  ProcessAssets(site_config);
 
   const std::string to = dir_ / "out/static";
   EXPECT_FALSE(Exists(to + "/.git"));
@@ -96,27 +99,27 @@ TEST_F(AssetsTest, HiddenNamesAreNotCopied) {
 
 TEST_F(AssetsTest, ConfiguredPathsAreRelativeToProjectAndOutputUnlessAbsolute) {
   WriteText(dir_ / "project/logo.svg", "<svg/>");
-  config::Config.Assets.FromPath = "logo.svg";  // a single file
-  config::Config.Assets.ToPath = dir_ / "elsewhere/img/logo.svg";
-  ProcessAssets();
+  site_config.Assets.FromPath = "logo.svg";  // a single file
+  site_config.Assets.ToPath = dir_ / "elsewhere/img/logo.svg";
+  ProcessAssets(site_config);
   EXPECT_EQ(ReadText(dir_ / "elsewhere/img/logo.svg"), "<svg/>");
 
   // The configured source is followed when it is itself a link.
   WriteText(dir_ / "shared/a.css", "a");
   symlink((dir_ / "shared").c_str(), (dir_ / "project/linked").c_str());
-  config::Config.Assets.FromPath = "linked";
-  config::Config.Assets.ToPath = "";
-  ProcessAssets();
+  site_config.Assets.FromPath = "linked";
+  site_config.Assets.ToPath = "";
+  ProcessAssets(site_config);
   EXPECT_EQ(ReadText(dir_ / "out/a.css"), "a");
 }
 
 TEST_F(AssetsTest, OtherActionsDoNothing) {
   WriteText(dir_ / "project/assets/a.css", "a");
-  config::Config.Assets.Compress = true;
+  site_config.Assets.Compress = true;
   for (const char* action : {"", "Copy", "move"}) {
-    config::Config.Assets.Action = action;
+    site_config.Assets.Action = action;
     ::testing::internal::CaptureStderr();
-    ProcessAssets();
+    ProcessAssets(site_config);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << action;
   }
   EXPECT_FALSE(Exists(dir_ / "out/static"));
@@ -126,12 +129,12 @@ TEST_F(AssetsTest, FailedCopyAbortsWithStatusTwo) {
   testing::ForkDeathTests();
   const std::string from = dir_ / "project/assets";
   const std::string to = dir_ / "out/static";
-  EXPECT_EXIT(ProcessAssets(), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(ProcessAssets(site_config), ::testing::ExitedWithCode(2),
               "CRIT .*could not copy assets from '" + from + "' to '" + to + "' \\(Error: stat " +
                   from + ": no such file or directory\\)");
   WriteText(from + "/a.css", "a");
   WriteText(to, "a file in the way");
-  EXPECT_EXIT(ProcessAssets(), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(ProcessAssets(site_config), ::testing::ExitedWithCode(2),
               "could not copy assets .* \\(Error: mkdir " + to + ": file exists\\)");
 }
 
@@ -149,7 +152,7 @@ TEST_F(AssetsTest, ReadOnlyAssetsCanBeCopiedAgain) {
   EXPECT_EXIT(
       {
         testing::DropPrivileges();
-        ProcessAssets();
+        ProcessAssets(site_config);
         std::fprintf(stderr, "content %s\n", ReadText(dir_ / "out/static/ro/a.css").c_str());
         logger::EndProcess(0);
       },
@@ -160,12 +163,12 @@ TEST_F(AssetsTest, CompressQueuesCompanionsOfCopiedFiles) {
   testing::UseWorkersInDeathTests();
   WriteText(dir_ / "project/assets/css/a.css", "a{}");
   WriteText(dir_ / "project/assets/b.txt", "b");
-  config::Config.Assets.Compress = true;
-  config::Config.Compress.GZIP = true;
-  config::Config.Compress.Extensions = {{".css", "text/css"}};
+  site_config.Assets.Compress = true;
+  site_config.Compress.GZIP = true;
+  site_config.Compress.Extensions = {{".css", "text/css"}};
   EXPECT_EXIT(
       {
-        ProcessAssets();
+        ProcessAssets(site_config);
         jobm::Wait();
         bool ok = Exists(dir_ / "out/static/css/a.css.gz") && !Exists(dir_ / "out/static/b.txt.gz");
         dir_.Remove();
@@ -199,21 +202,21 @@ TEST_F(AssetsTest, FixAssetsPathMakesLinksRelativeAtEveryDepth) {
   };
   for (const FixCase& c : cases) {
     tree::TreeNode node;
-    node.Run().OutputDir = config::Config.Directories.Output;
-    node.OutputPath =
-        config::Config.Directories.Output + (c.nav_path.empty() ? "" : "/" + c.nav_path);
-    config::Config.Assets.FixTemplate = {c.find, c.replace};
-    config::Config.Assets.ToPath = c.to_path;
-    EXPECT_EQ(fixAssetsPath(node, c.page), c.expected) << c.nav_path << " " << c.find;
+    node.Run().OutputDir = site_config.Directories.Output;
+    node.OutputPath = site_config.Directories.Output + (c.nav_path.empty() ? "" : "/" + c.nav_path);
+    site_config.Assets.FixTemplate = {c.find, c.replace};
+    site_config.Assets.ToPath = c.to_path;
+    EXPECT_EQ(fixAssetsPath(site_config.Assets, node, c.page), c.expected)
+        << c.nav_path << " " << c.find;
   }
 }
 
 TEST_F(AssetsTest, InvalidFindEndsWithStatusOne) {
   testing::ForkDeathTests();
-  config::Config.Assets.FixTemplate.Find = "(unclosed";
+  site_config.Assets.FixTemplate.Find = "(unclosed";
   tree::TreeNode node;
-  node.OutputPath = config::Config.Directories.Output;
-  EXPECT_EXIT(fixAssetsPath(node, "x"), ::testing::ExitedWithCode(1),
+  node.OutputPath = site_config.Directories.Output;
+  EXPECT_EXIT(fixAssetsPath(site_config.Assets, node, "x"), ::testing::ExitedWithCode(1),
               "ERRO .*could not compile regexp '\\(unclosed' for assets path \\(Error: .+\\)");
 }
 

@@ -22,6 +22,9 @@
 namespace quorvel::output {
 namespace {
 
+// The configuration of the run the tests stand for.
+config::GlobalConfig site_config;
+
 using testing::Exists;
 using testing::Mode;
 using testing::ReadText;
@@ -49,10 +52,10 @@ std::string Incompressible(size_t size) {
 class CompressTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config::Config.Compress = {};
-    config::Config.Compress.Brotli = true;
-    config::Config.Compress.GZIP = true;
-    config::Config.Compress.Extensions = {{".html", "text/html"}, {".gz", "application/gzip"}};
+    site_config.Compress = {};
+    site_config.Compress.Brotli = true;
+    site_config.Compress.GZIP = true;
+    site_config.Compress.Extensions = {{".html", "text/html"}, {".gz", "application/gzip"}};
     old_umask_ = umask(022);
   }
   void TearDown() override { umask(old_umask_); }
@@ -98,7 +101,7 @@ TEST_F(CompressTest, CompanionsDecodeToTheSource) {
   WriteText(page, "stale file content that differs");
   WriteText(page + ".gz", Incompressible(100000));  // longer than the new companion
   WriteText(page + ".br", Incompressible(100000));
-  CompressFile(page, text);
+  CompressFile(site_config.Compress, page, text);
   EXPECT_EQ(SystemDecode("gzip", page + ".gz"), text);
   EXPECT_EQ(SystemDecode("brotli", page + ".br"), text);
   EXPECT_EQ(Mode(page + ".gz"), 0644u);
@@ -106,7 +109,7 @@ TEST_F(CompressTest, CompanionsDecodeToTheSource) {
   const std::string archive = dir_ / "b.tar.gz";
   WriteText(archive, Incompressible(2000));
   umask(0);
-  CompressFile(archive, std::nullopt);
+  CompressFile(site_config.Compress, archive, std::nullopt);
   EXPECT_EQ(SystemDecode("gzip", archive + ".gz"), ReadText(archive));
   EXPECT_EQ(SystemDecode("brotli", archive + ".br"), ReadText(archive));
   EXPECT_EQ(Mode(archive + ".br"), 0666u);
@@ -147,13 +150,14 @@ TEST_F(CompressTest, CompanionsOfUnchangedFilesStay) {
     for (bool from_memory : {true, false}) {
       const std::string page = dir_ / (std::string(c.name) + ".html");
       WriteText(page, text);
-      CompressFile(page, text);
+      CompressFile(site_config.Compress, page, text);
       for (const char* suffix : {".br", ".gz"}) {
         SetMTime(page + suffix, kFileTime + 10);
         if (c.spoil) c.spoil(page + suffix);
       }
       SetMTime(page, kFileTime);
-      CompressFile(page, from_memory ? std::optional<std::string>(text) : std::nullopt);
+      CompressFile(site_config.Compress, page,
+                   from_memory ? std::optional<std::string>(text) : std::nullopt);
       const std::string what =
           std::string(c.name) + (from_memory ? ", from memory" : ", from disk");
       EXPECT_EQ(SystemDecode("brotli", page + ".br"), text) << what;
@@ -167,12 +171,12 @@ TEST_F(CompressTest, CompanionsOfUnchangedFilesStay) {
 }
 
 TEST_F(CompressTest, OnlyConfiguredExtensionsAndSwitchesGetCompanions) {
-  config::Config.Compress.Brotli = false;
-  config::Config.Compress.Extensions = {{".html", "text/html"}, {"css", "text/css"}};
+  site_config.Compress.Brotli = false;
+  site_config.Compress.Extensions = {{".html", "text/html"}, {"css", "text/css"}};
   const char* files[] = {"index.html", "style.css", "INDEX.HTML", "a.html.d/readme"};
   for (const char* name : files) {
     WriteText(dir_ / name, "x");
-    CompressFile(dir_ / name, std::nullopt);
+    CompressFile(site_config.Compress, dir_ / name, std::nullopt);
   }
   EXPECT_TRUE(Exists(dir_ / "index.html.gz"));
   EXPECT_FALSE(Exists(dir_ / "index.html.br"));
@@ -182,7 +186,7 @@ TEST_F(CompressTest, OnlyConfiguredExtensionsAndSwitchesGetCompanions) {
 }
 
 TEST_F(CompressTest, EmptyPageGetsValidEmptyStreams) {
-  CompressFile(dir_ / "empty.html", std::string());
+  CompressFile(site_config.Compress, dir_ / "empty.html", std::string());
   EXPECT_EQ(SystemDecode("gzip", dir_ / "empty.html.gz"), "");
   EXPECT_EQ(SystemDecode("brotli", dir_ / "empty.html.br"), "");
 }
@@ -207,8 +211,8 @@ TEST_F(CompressTest, QueuedCompressionIsDoneWhenWaitReturns) {
     WriteText(dir_ / name, name);
   EXPECT_EXIT(
       {
-        compressFilesInDir(dir_.path());
-        handleCompression(dir_ / "page.html", std::string("in memory"));
+        compressFilesInDir(site_config.Compress, dir_.path());
+        handleCompression(site_config.Compress, dir_ / "page.html", std::string("in memory"));
         jobm::Wait();
         bool ok = SystemDecode("gzip", dir_ / "x/y/c.html.gz") == "x/y/c.html" &&
                   SystemDecode("brotli", dir_ / "a.html.br") == "a.html" &&
@@ -266,13 +270,14 @@ TEST_F(CompressTest, FailuresAreFatal) {
         const rlimit limit{16384, 16384};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      config::Config.Compress.Brotli = brotli;
-      CompressFile(page, content);
+      site_config.Compress.Brotli = brotli;
+      CompressFile(site_config.Compress, page, content);
     };
     EXPECT_EXIT(compress(), ::testing::ExitedWithCode(1), "ERRO .*" + fmt::sprintf(c.message, page))
         << page;
   }
-  EXPECT_EXIT(compressFilesInDir(dir_ / "nothing"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(compressFilesInDir(site_config.Compress, dir_ / "nothing"),
+              ::testing::ExitedWithCode(1),
               "could not read dir '" + (dir_ / "nothing") + "' \\(Error: open");
 }
 
@@ -285,7 +290,7 @@ TEST_F(CompressTest, ReadOnlyDirectoryIsFatal) {
   EXPECT_EXIT(
       {
         testing::DropPrivileges();
-        CompressFile(dir_ / "ro/p.html", std::nullopt);
+        CompressFile(site_config.Compress, dir_ / "ro/p.html", std::nullopt);
         logger::EndProcess(0);
       },
       ::testing::ExitedWithCode(1),

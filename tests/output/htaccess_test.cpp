@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "config/global_config.h"
 #include "logger/logger.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvel::output {
 namespace {
+
+// The configuration of the run the tests stand for.
+config::GlobalConfig site_config;
 
 using testing::Exists;
 using testing::Mode;
@@ -79,12 +83,12 @@ constexpr std::string_view kHeadWithoutRedirect =
 class HtaccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config::Config = {};
-    config::Config.Webserver.Type = "apache";
-    config::Config.Directories.Output = dir_.path();
-    config::Config.Compress = {true, true, {{".html", "text/html"}}};
+    site_config = {};
+    site_config.Webserver.Type = "apache";
+    site_config.Directories.Output = dir_.path();
+    site_config.Compress = {true, true, {{".html", "text/html"}}};
   }
-  void TearDown() override { config::Config = {}; }
+  void TearDown() override { site_config = {}; }
 
   TempDir dir_;
 };
@@ -94,7 +98,7 @@ TEST_F(HtaccessTest, RootFileMatchesTheWorkedExampleByteForByte) {
   root.OutputPath = dir_.path();
   root.Config.This.GoTo = "/de";
   umask(022);
-  WriteWebserverConfig(root);
+  WriteWebserverConfig(site_config, root);
   const std::string text = ReadText(dir_ / ".htaccess");
   EXPECT_EQ(text, kWorkedExample);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 49);
@@ -117,8 +121,8 @@ TEST_F(HtaccessTest, RootFileVariants) {
   tree::TreeNode root;
   root.OutputPath = dir_.path();
   root.Config.This.GoTo = "/";
-  config::Config.Compress = none;
-  WriteWebserverConfig(root);
+  site_config.Compress = none;
+  WriteWebserverConfig(site_config, root);
   EXPECT_EQ(ReadText(dir_ / ".htaccess"), std::string(kHeadWithoutRedirect) + tail);
 }
 
@@ -131,7 +135,7 @@ TEST_F(HtaccessTest, ExtensionsAreQuotedAsRegularExpressions) {
 }
 
 TEST_F(HtaccessTest, RedirectFile) {
-  htaccessRedirect(dir_.path(), "../de", "config.yml");
+  htaccessRedirect(site_config.Webserver, dir_.path(), "../de", "config.yml");
   EXPECT_EQ(ReadText(dir_ / ".htaccess"),
             "RewriteEngine on\nRewriteRule ^$ %{REQUEST_URI}../de/ [R,L]\n");
 }
@@ -140,9 +144,9 @@ TEST_F(HtaccessTest, OnlyTheExactTypeApacheWritesFiles) {
   tree::TreeNode root;
   root.OutputPath = dir_.path();
   for (const char* type : {"", "Apache", "nginx"}) {
-    config::Config.Webserver.Type = type;
-    WriteWebserverConfig(root);
-    htaccessRedirect(dir_.path(), "x", "config.yml");
+    site_config.Webserver.Type = type;
+    WriteWebserverConfig(site_config, root);
+    htaccessRedirect(site_config.Webserver, dir_.path(), "x", "config.yml");
     EXPECT_FALSE(Exists(dir_ / ".htaccess")) << type;
   }
 }
@@ -150,9 +154,10 @@ TEST_F(HtaccessTest, OnlyTheExactTypeApacheWritesFiles) {
 // A value with a line break would add directives of its own (here a redirect elsewhere).
 TEST_F(HtaccessTest, ControlCharactersInValuesAreRefused) {
   testing::ForkDeathTests();
-  config::Config.Webserver.Type = "apache";
-  config::Config.Directories.Input = "site";
-  EXPECT_EXIT(htaccessRedirect(dir_.path(), "de\n RewriteRule .* http://elsewhere/ [R=302,L]",
+  site_config.Webserver.Type = "apache";
+  site_config.Directories.Input = "site";
+  EXPECT_EXIT(htaccessRedirect(site_config.Webserver, dir_.path(),
+                               "de\n RewriteRule .* http://elsewhere/ [R=302,L]",
                                "site/content/en/config.yml"),
               ::testing::ExitedWithCode(1),
               "ERRO .*This.GoTo in 'site/content/en/config.yml' contains a line break or another "
@@ -160,13 +165,13 @@ TEST_F(HtaccessTest, ControlCharactersInValuesAreRefused) {
   tree::TreeNode root;
   root.InputPath = "site/content";
   root.Config.This.GoTo = "/de\r";
-  EXPECT_EXIT(WriteWebserverConfig(root), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(WriteWebserverConfig(site_config, root), ::testing::ExitedWithCode(1),
               "This.GoTo in 'site/content/config.yml' contains");
   root.Config.This.GoTo = "/de";
   for (const auto& [key, type] : std::vector<std::pair<std::string, std::string>>{
            {".html\n", "text/html"}, {".html", "text/html\x7f"}, {".html", "text/html\t"}}) {
-    config::Config.Compress.Extensions = {{key, type}};
-    EXPECT_EXIT(WriteWebserverConfig(root), ::testing::ExitedWithCode(1),
+    site_config.Compress.Extensions = {{key, type}};
+    EXPECT_EXIT(WriteWebserverConfig(site_config, root), ::testing::ExitedWithCode(1),
                 "Compress.Extensions.* in 'site/config.yml' contains")
         << key << " " << type;
   }
@@ -176,13 +181,14 @@ TEST_F(HtaccessTest, ControlCharactersInValuesAreRefused) {
 TEST_F(HtaccessTest, UnwritableFileEndsWithStatusOne) {
   testing::ForkDeathTests();
   const std::string missing = dir_ / "missing";
-  EXPECT_EXIT(htaccessRedirect(missing, "x", "config.yml"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(htaccessRedirect(site_config.Webserver, missing, "x", "config.yml"),
+              ::testing::ExitedWithCode(1),
               "ERRO .*could not write '" + missing +
                   "/.htaccess' \\(Error: open .*: no such file or directory\\)");
   mkdir((dir_ / ".htaccess").c_str(), 0755);  // a directory in the way
   tree::TreeNode root;
   EXPECT_EXIT(
-      WriteWebserverConfig(root), ::testing::ExitedWithCode(1),
+      WriteWebserverConfig(site_config, root), ::testing::ExitedWithCode(1),
       "could not write '" + (dir_ / ".htaccess") + "' \\(Error: open .*: is a directory\\)");
 }
 

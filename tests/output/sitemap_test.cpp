@@ -12,6 +12,9 @@
 namespace quorvel::output {
 namespace {
 
+// The configuration of the run the tests stand for.
+config::GlobalConfig site_config;
+
 TEST(Sitemap, AddressesOfPages) {
   EXPECT_EQ(PageURL("https://e.org", "index.html"), "https://e.org/");
   EXPECT_EQ(PageURL("https://e.org/", "a/index.html"), "https://e.org/a/");
@@ -46,7 +49,7 @@ TEST(Sitemap, ManyPagesMakeAnIndex) {
   EXPECT_EXIT(
       {
         std::vector<SitemapPage> pages(kSitemapMaxURLs + 1, SitemapPage{"p.html", std::nullopt});
-        WriteSitemap(dir.path(), "https://e.org", pages);
+        WriteSitemap(site_config.Compress, dir.path(), "https://e.org", pages);
         jobm::Wait();
         std::string index = testing::ReadText(dir.path() + "/sitemap.xml");
         std::string second = testing::ReadText(dir.path() + "/sitemap-2.xml");
