@@ -77,8 +77,9 @@ tmpl::Result<Value> DumpFilter(const tmpl::FilterArgs& args) {
 }
 
 void RegisterBuiltins(tmpl::FilterRegistry& registry) {
-  // The images of one run, shared by its image_process calls.
+  // What one run's image_process and image_size calls share.
   auto images = std::make_shared<ImageClaims>();
+  auto sizes = std::make_shared<ImageSizes>();
   auto check = [](const tmpl::Status& s) {
     if (!s) logger::P("%s", s.error().message);
   };
@@ -87,7 +88,9 @@ void RegisterBuiltins(tmpl::FilterRegistry& registry) {
   check(registry.Add("image_process", [images](const tmpl::FilterArgs& args) {
     return ImageProcessFilter(args, *images);
   }));
-  check(registry.Add("image_size", ImageSizeFilter));
+  check(registry.Add("image_size", [sizes](const tmpl::FilterArgs& args) {
+    return ImageSizeFilter(args, *sizes);
+  }));
   check(registry.Add("json", JSONFilter));
   check(registry.Add("relative_path", RelativePathFilter));
   check(registry.Add("dump", DumpFilter));

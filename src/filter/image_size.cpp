@@ -42,8 +42,7 @@ helper::Result<Size> LocalSize(const std::string& path) {
   return Size(decoded.value().full_width, decoded.value().full_height);
 }
 
-helper::Result<Size> SourceSize(const std::string& source, bool remote) {
-  static std::map<std::string, Size, std::less<>> known;  // main thread only
+helper::Result<Size> SourceSize(const std::string& source, bool remote, ImageSizes& known) {
   if (auto it = known.find(source); it != known.end()) return it->second;
   helper::Result<Size> size = helper::Fail("");
   if (remote) {
@@ -71,13 +70,13 @@ std::optional<Size> ProcessedSize(const config::ImagingConfig& c, int width, int
   return Size(plan.geometry.out_width, plan.geometry.out_height);
 }
 
-tmpl::Result<tmpl::Value> ImageSizeFilter(const tmpl::FilterArgs& args) {
+tmpl::Result<tmpl::Value> ImageSizeFilter(const tmpl::FilterArgs& args, ImageSizes& known) {
   const tree::TreeNode* node = render::PageNodeOf(args);
   if (!node) return tmpl::MakeError(kSender, "no page is being rendered");
   const std::string source_text = args.input.ToString();
   const bool remote = source_text.starts_with("http://") || source_text.starts_with("https://");
   const std::string source = remote ? source_text : node->ResolveInputPath(source_text);
-  auto size = SourceSize(source, remote);
+  auto size = SourceSize(source, remote, known);
   if (!size) {
     return tmpl::MakeError(
         kSender, "could not read the size of image '" + source + "': " + size.error().message);

@@ -10,12 +10,22 @@
 // execution; failures are engine errors with the sender "filter:image_size".
 #pragma once
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "config/path_config.h"
 #include "tmpl/filter.h"
 
 namespace quorvel::filter {
 
-tmpl::Result<tmpl::Value> ImageSizeFilter(const tmpl::FilterArgs& args);
+// The sizes a run has read, by source: each image is read once per run (a later run of the
+// process reads it again, as it may have changed).
+using ImageSizes = std::map<std::string, std::pair<int, int>, std::less<>>;
+
+tmpl::Result<tmpl::Value> ImageSizeFilter(const tmpl::FilterArgs& args, ImageSizes& known);
 
 // The size image_process makes of a `width` x `height` source with the request `c`
 // (Process, Width, Height; an empty Process is resize); 0 x 0 for requests that give an

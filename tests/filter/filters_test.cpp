@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "config/global_config.h"
 #include "filter/filters.h"
 #include "render/site.h"
+#include "tests/support/temp_dir.h"
 #include "tmpl/template.h"
 
 namespace quorvel::filter {
@@ -120,6 +122,35 @@ TEST(RelativePathFilter, FromThePageDirectory) {
   Check(cases, {}, &deep);
   EXPECT_EQ(Render("{{ \"/img/x.png\"|relative_path }}", {}, &root), "/img/x.png");
   EXPECT_EQ(Render("{{ \"/img/x.png\"|relative_path }}"), "/img/x.png");  // no page
+}
+
+// The head of a PNG of `width` x `height`: all image_size reads of it.
+std::string PngHead(std::uint32_t width, std::uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (std::uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xff);
+  }
+  return png + std::string("\x08\x02\0\0\0", 5);
+}
+
+// Sizes are kept per run: a later run in the process sees an image that changed meanwhile.
+TEST(ImageSizeFilter, SizesAreKeptPerRun) {
+  quorvel::testing::TempDir dir;
+  const auto size_in_a_new_run = [&](std::uint32_t width, std::uint32_t height) {
+    dir.Write("content/p.png", PngHead(width, height));
+    render::Site site{config::GlobalConfig{}};
+    RegisterBuiltins(site.engine.filters());
+    tree::TreeNode node;
+    node.InputPath = dir.path() + "/content";
+    auto t = site.engine.ParseString(
+        "{% with s=\"p.png\"|image_size %}{{ s.Width }}x{{ s.Height }}{% endwith %}", "t.html");
+    const tmpl::Map context;
+    const render::PageScope scope(site, context, &node);
+    auto out = tmpl::Execute(*t.value(), context, &scope);
+    return out ? out.value() : out.error().message;
+  };
+  EXPECT_EQ(size_in_a_new_run(3, 2), "3x2");
+  EXPECT_EQ(size_in_a_new_run(5, 4), "5x4");
 }
 
 TEST(DumpFilter, EscapedByTheEngine) {
