@@ -16,6 +16,7 @@
 #include "output/htaccess.h"
 #include "render/process_content.h"
 #include "render/site.h"
+#include "serve/report_writer.h"
 #include "tree/tree_node.h"
 #include "webrequest/limits.h"
 
@@ -59,7 +60,12 @@ void Run(const config::GlobalConfig& config, bool check) {
   output::WriteWebserverConfig(config, root);
   jobm::Wait();
   // After the jobs, so that processed images count.
-  if (check && pages.ReportBrokenLinks() > 0) logger::Exit("the link check found broken links");
+  if (check && serve::ReportingToServer()) {
+    // Broken links do not fail a build of the server: its pages show them as warnings.
+    serve::ReportBrokenLinks(pages.BrokenLinkWarnings());
+  } else if (check && pages.ReportBrokenLinks() > 0) {
+    logger::Exit("the link check found broken links");
+  }
 }
 
 }  // namespace quorvel::app

@@ -1,6 +1,7 @@
 #include "app/serve_site.h"
 
 #include "config/global_config.h"
+#include "logger/logger.h"
 #include "serve/serve.h"
 
 namespace quorvel::app {
@@ -28,7 +29,15 @@ int ServeSite(const Flags& flags, const std::string& in_dir, const std::string& 
   // shows one line per rebuild.
   options.build_args = {"quorvel", "-in", in_dir, "-logLevel",
                         flags.log_level.empty() ? "warning" : flags.log_level};
-  return serve::Session::Open(options)->Run();
+  if (flags.check) {
+    // Each build checks its links; the pages show the broken ones as warnings.
+    options.first_build_args.push_back("-check");
+    options.build_args.push_back("-check");
+  }
+  std::unique_ptr<serve::Session> session = serve::Session::Open(options);
+  // The server's own lines carry no counters; those about a build carry the build's.
+  logger::SetPrefix("");
+  return session->Run();
 }
 
 }  // namespace quorvel::app

@@ -21,6 +21,7 @@
 #include "plugin/plugin.h"
 #include "progress/progress.h"
 #include "render/create_directory.h"
+#include "serve/report_writer.h"
 
 namespace quorvel::app {
 namespace {
@@ -73,6 +74,8 @@ int Main(int argc, char** argv) {
   // Every log line carries the overall counters, from the first one on.
   progress::updateLoggerPrefix();
   plugin::SetFailureHandler([](const std::string& message) { logger::Exit("%s", message); });
+  // A build run by -serve sends its log, its end and its findings to the server.
+  serve::ReportToServer();
   std::string program = argc > 0 ? argv[0] : "quorvel";
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParseResult parsed = ParseFlags(program, args);

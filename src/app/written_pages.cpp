@@ -45,15 +45,29 @@ void WrittenPages::WriteSitemap() const {
   output::WriteSitemap(config_.Compress, config_.Directories.Output, base_url, sitemap_pages_);
 }
 
-std::size_t WrittenPages::ReportBrokenLinks() const {
+check::LinkReport WrittenPages::CheckLinks(
+    const std::function<void(const check::BrokenLink&)>& each) const {
   logger::I("checking the links of %d pages", html_pages_.size());
   check::LinkReport report = check::CheckLinks(config_.Directories.Output, html_pages_);
-  for (const auto& broken : report.Broken) {
-    logger::E("broken link in '%s': '%s': %s", broken.Page, broken.Link, broken.Reason);
-  }
+  for (const auto& broken : report.Broken) each(broken);
   logger::N("checked %d internal links in %d pages, %d broken", report.Links, html_pages_.size(),
             report.Broken.size());
-  return report.Broken.size();
+  return report;
+}
+
+std::size_t WrittenPages::ReportBrokenLinks() const {
+  return CheckLinks([](const check::BrokenLink& broken) {
+           logger::E("broken link in '%s': '%s': %s", broken.Page, broken.Link, broken.Reason);
+         })
+      .Broken.size();
+}
+
+std::vector<serve::LinkWarning> WrittenPages::BrokenLinkWarnings() const {
+  std::vector<serve::LinkWarning> warnings;
+  CheckLinks([&](const check::BrokenLink& broken) {
+    warnings.push_back({broken.Page, broken.Link, broken.Reason});
+  });
+  return warnings;
 }
 
 }  // namespace quorvel::app

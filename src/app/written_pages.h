@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include "check/link_check.h"
 #include "config/global_config.h"
 #include "output/sitemap.h"
 #include "render/site.h"
+#include "serve/build_report.h"
 
 namespace quorvel::app {
 
@@ -27,8 +31,14 @@ class WrittenPages {
   // answers how many are broken.
   std::size_t ReportBrokenLinks() const;
 
+  // Checks the links for a build of -serve, which hands them to the server; logs the
+  // summary as ReportBrokenLinks does.
+  std::vector<serve::LinkWarning> BrokenLinkWarnings() const;
+
  private:
   void Collect(const render::WrittenPage& page);
+  // The link check with its log lines; `each` is called for every broken link.
+  check::LinkReport CheckLinks(const std::function<void(const check::BrokenLink&)>& each) const;
 
   const config::GlobalConfig& config_;
   std::vector<std::string> html_pages_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 
 #include "logger/line_format.h"
@@ -19,6 +20,8 @@ struct State {
   std::string prefix;
   std::mutex write_mutex;
   std::function<void(std::string_view)> line_writer;  // guarded by write_mutex
+  std::function<void(const Record&)> record_sink;     // guarded by write_mutex
+  std::function<void(int)> end_hook;
 };
 
 // Never destroyed: threads may still log while the process ends.
@@ -28,11 +31,18 @@ State& GetState() {
 }
 
 // Takes the record number and time under the write lock, so that numbers appear in order.
-void WriteLine(Level level, std::string_view message) {
+void WriteLine(Level level, std::string_view prefix, std::string_view message,
+               bool ends_process = false) {
   State& state = GetState();
   std::lock_guard lock(state.write_mutex);
+  if (state.record_sink) {
+    state.record_sink(Record{level, prefix, message, ends_process});
+    return;
+  }
   std::uint64_t number = state.last_number.fetch_add(1) + 1;
-  std::string line = FormatLine(level, LocalTimeNow(), number, message, ColourWanted());
+  std::string text(prefix);
+  text += message;
+  std::string line = FormatLine(level, LocalTimeNow(), number, text, ColourWanted());
   if (state.line_writer) {
     state.line_writer(line);
   } else {
@@ -55,6 +65,20 @@ void SetLineWriter(std::function<void(std::string_view line)> writer) {
   State& state = GetState();
   std::lock_guard lock(state.write_mutex);
   state.line_writer = std::move(writer);
+}
+
+void SetRecordSink(std::function<void(const Record& record)> sink) {
+  State& state = GetState();
+  std::lock_guard lock(state.write_mutex);
+  state.record_sink = std::move(sink);
+}
+
+void SetEndHook(std::function<void(int status)> hook) {
+  GetState().end_hook = std::move(hook);
+}
+
+void Relay(Level level, std::string_view text) {
+  WriteLine(level, {}, text);
 }
 
 bool Enabled(Level level) {
@@ -82,18 +106,42 @@ void DText(std::string_view text) {
 }
 
 void Abort(std::string_view error) {
-  if (Enabled(Level::kCritical)) WriteLine(Level::kCritical, LoggableValue(error));
+  WriteLine(Level::kCritical, {}, LoggableValue(error), /*ends_process=*/true);
   EndProcess(2);
+}
+
+void EndWithPlainLine(std::string_view message, int status) {
+  State& state = GetState();
+  {
+    std::lock_guard lock(state.write_mutex);
+    if (state.record_sink) {
+      state.record_sink(Record{Level::kCritical, {}, message, /*ends_process=*/true});
+    } else {
+      std::time_t now = std::time(nullptr);
+      std::tm local;
+      localtime_r(&now, &local);
+      char stamp[32];
+      std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+      std::string line = std::string(stamp).append(message).append("\n");
+      // One write, so the line cannot interleave with log lines of worker threads.
+      WriteToFd(STDERR_FILENO, line);
+    }
+  }
+  EndProcess(status);
 }
 
 namespace detail {
 
+void RunEndHook(int status) {
+  if (const auto& hook = GetState().end_hook) hook(status);
+}
+
 void Write(Level level, std::string_view message) {
-  WriteLine(level, GetPrefix().append(message));
+  WriteLine(level, GetPrefix(), message);
 }
 
 void WriteAndEnd(Level level, std::string_view message, int status) {
-  if (Enabled(level)) Write(level, message);
+  if (Enabled(level)) WriteLine(level, GetPrefix(), message, /*ends_process=*/true);
   EndProcess(status);
 }
 

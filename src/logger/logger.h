@@ -41,6 +41,29 @@ std::string GetPrefix();
 // keeps lines whole; an empty function restores the plain write.
 void SetLineWriter(std::function<void(std::string_view line)> writer);
 
+// One log record as it would be written: its level, the prefix in front of it and the
+// message (both made safe already), and whether the process ends after it.
+struct Record {
+  Level level = Level::kNotice;
+  std::string_view prefix;
+  std::string_view message;
+  bool ends_process = false;
+};
+
+// Hands every record that passes the threshold, and the one that ends the process, to
+// `sink` instead of writing it: a build run by the development server sends its log to
+// the server, which writes it into the one log of the session. Called under the lock that
+// keeps lines whole. Set before the first line; an empty function restores writing.
+void SetRecordSink(std::function<void(const Record& record)> sink);
+
+// Called by EndProcess with the exit status before the process ends, from whichever
+// thread ends it (a build run by the server reports its end).
+void SetEndHook(std::function<void(int status)> hook);
+
+// Writes `text` (a prefix of its own included) as a line at `level` whatever the threshold:
+// the server writes the records of its builds, which their own threshold has let through.
+void Relay(Level level, std::string_view text);
+
 // Writes all of `text` to `fd`, retrying interrupted writes; a failed write is ignored.
 void WriteToFd(int fd, std::string_view text);
 
@@ -53,6 +76,11 @@ void DText(std::string_view text);
 // CRITICAL, then status 2.
 [[noreturn]] void Abort(std::string_view error);
 
+// A failure reported outside the leveled log: `message` after a date stamp
+// ("2024/01/02 03:04:05 "), as a plain line on standard error (or to the record sink),
+// then the process ends with `status`.
+[[noreturn]] void EndWithPlainLine(std::string_view message, int status);
+
 // Flushes the standard streams and ends the process without running static destructors,
 // which would race with worker threads that are still alive. Safe from any thread.
 [[noreturn]] void EndProcess(int status);
@@ -61,6 +89,8 @@ namespace detail {
 
 // Writes Prefix + message at `level`; the caller has checked the threshold.
 void Write(Level level, std::string_view message);
+// The hook of SetEndHook, if any; EndProcess calls it.
+void RunEndHook(int status);
 // Writes like Write when the level passes the threshold, then ends the process.
 [[noreturn]] void WriteAndEnd(Level level, std::string_view message, int status);
 

@@ -10,6 +10,7 @@
 namespace quorvel::logger {
 
 void EndProcess(int status) {
+  detail::RunEndHook(status);
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);

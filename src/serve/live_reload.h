@@ -1,5 +1,6 @@
 // Live reload: the script that HTML answers carry, and the hub that tells every open page
-// about finished rebuilds (reload) and failed ones (the error, shown in an overlay).
+// about finished rebuilds (reload) and failed ones (the error, shown in an overlay), and
+// shows the broken links of the last good build as warnings.
 //
 // The rebuild thread publishes, one HTTP thread per open page waits. Each page keeps only
 // two counters; the hub keeps the latest error alone, so memory stays bounded however slow
@@ -13,6 +14,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "serve/build_report.h"
 
 namespace quorvel::serve {
 
@@ -22,15 +26,9 @@ inline constexpr std::string_view kEventsPath = "/__quorvel/events";
 // Open pages the server keeps in touch with; each holds a server thread while open.
 inline constexpr int kMaxPages = 32;
 
-// What a failed rebuild reports; `line` is 0 when unknown.
-struct BuildError {
-  std::string message;
-  std::string file;
-  int line = 0;
-};
-
 // The script put into HTML answers: it listens on the event stream (telling the hub the
-// build generation the page was served from) and reloads or shows the error.
+// build generation the page was served from) and reloads, shows the error, or shows the
+// warnings.
 std::string ReloadScript(std::uint64_t generation);
 
 class EventHub {
@@ -39,14 +37,17 @@ class EventHub {
   struct Client {
     std::uint64_t generation = 0;  // the last build it has seen
     std::uint64_t error = 0;       // the last error it has been shown
+    std::uint64_t warnings = 0;    // the last warnings it has been shown
   };
 
   explicit EventHub(int max_clients) : max_clients_(max_clients) {}
 
   std::uint64_t Generation() const;
 
-  // A rebuild succeeded: every page reloads.
-  void PublishReload();
+  // A build succeeded: its broken links become the warnings that pages show (none: no
+  // warnings); with `reload` (a rebuild, not the first build) every page reloads.
+  void PublishBuild(const std::vector<LinkWarning>& warnings, bool reload);
+  void PublishReload() { PublishBuild({}, true); }
   // A rebuild failed: every page shows `error` until the next reload.
   void PublishError(const BuildError& error);
   // The server stops: every waiting page is let go.
@@ -69,6 +70,8 @@ class EventHub {
   std::uint64_t generation_ = 0;
   std::uint64_t error_number_ = 0;
   std::string error_data_;  // the JSON of the current error; empty after a reload
+  std::uint64_t warnings_number_ = 0;
+  std::string warnings_data_;  // the JSON of the last good build's warnings; empty: none
   bool stopped_ = false;
   int clients_ = 0;
   int max_clients_;

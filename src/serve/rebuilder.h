@@ -19,6 +19,7 @@
 
 #include "helper/result.h"
 #include "serve/live_reload.h"
+#include "serve/report_reader.h"
 
 namespace quorvel::serve {
 
@@ -27,6 +28,7 @@ struct RebuildOptions {
   std::vector<std::string> first_args;  // its arguments for the first build, but the output
   std::vector<std::string> args;        // its arguments for a rebuild, but the output
   std::string out_dir;                  // real path
+  std::string shown_out_dir;            // as the user gave it: builds' texts name it
   std::string staging_dir;              // beside it, on the same file system
 };
 
@@ -49,16 +51,15 @@ class Rebuilder {
   void Loop(const std::function<void(bool)>& built);
   // One build with `args` and its report; answers whether it succeeded.
   bool BuildOnce(const std::vector<std::string>& args, bool first);
-  // Builds into the staging directory and swaps it with the output: true on success, else
-  // the error.
-  bool BuildAndSwap(const std::vector<std::string>& args, BuildError& error);
+  // Builds into the staging directory and swaps it with the output.
+  BuildOutcome BuildAndSwap(const std::vector<std::string>& args);
   // Makes the staging directory a fresh copy of the output, ahead of the next build so that
   // the copy does not delay it.
   helper::Status Prepare();
   // Makes the output directory again when someone removed it while the server ran.
   helper::Status RemakeOutput();
-  // Runs one build into the staging directory: true on success, else the error.
-  bool RunBuild(const std::vector<std::string>& args, BuildError& error);
+  // Runs one build into the staging directory, its log relayed into the server's.
+  BuildOutcome RunBuild(const std::vector<std::string>& args);
   bool Stopping();
 
   RebuildOptions options_;

@@ -134,9 +134,9 @@ std::unique_ptr<Session> Session::Open(const Options& options) {
 Session::~Session() = default;
 
 int Session::Run() {
-  Rebuilder rebuilder(
-      {options_.program, options_.first_build_args, options_.build_args, out_dir_, staging_dir_},
-      *hub_);
+  Rebuilder rebuilder({options_.program, options_.first_build_args, options_.build_args, out_dir_,
+                       options_.out_dir, staging_dir_},
+                      *hub_);
   // Watching from before the first build: a change during it causes one more.
   Watcher watcher(options_.watch_trees, options_.watch_files, [&] { rebuilder.Request(); });
   logger::Eexit(watcher.Start(), "could not watch the site for changes");

@@ -90,20 +90,27 @@ class Events:
                 with self.cond:
                     self.answered = True
                     self.cond.notify_all()
-                for name, data in re.findall(rb"event: (\S+)\r?\ndata: ([^\r\n]*)", buffer):
+                # Events, and the comment the server sends when nothing happened for a while.
+                pattern = rb"event: (\S+)\r?\ndata: ([^\r\n]*)|: (keep-alive)\r?\n"
+                for name, data, quiet in re.findall(pattern, buffer):
                     with self.cond:
-                        self.events.append((name.decode(), data.decode()))
+                        self.events.append((name.decode() or quiet.decode(), data.decode()))
                         self.cond.notify_all()
-                buffer = re.sub(rb"(?s).*event: \S+\r?\ndata: [^\r\n]*", b"", buffer)
+                buffer = re.sub(rb"(?s).*(?:" + pattern + rb")", b"", buffer)
         except OSError:
             pass
 
     def wait(self, name):
-        """The next event, which must be `name`."""
-        with self.cond:
-            if not self.cond.wait_for(lambda: self.events, timeout=WAIT):
-                raise AssertionError(f"no {name} event within {WAIT} s")
-            event = self.events.pop(0)
+        """The next event but keep-alive comments, which must be `name`."""
+        deadline = time.monotonic() + WAIT
+        while True:
+            with self.cond:
+                left = deadline - time.monotonic()
+                if not self.cond.wait_for(lambda: self.events, timeout=max(0, left)):
+                    raise AssertionError(f"no {name} event within {WAIT} s")
+                event = self.events.pop(0)
+            if event[0] != "keep-alive" or name == "keep-alive":
+                break
         assert event[0] == name, event
         return event[1]
 
@@ -138,6 +145,7 @@ class ServeTest(unittest.TestCase):
             [QUORVEL, "-in", self.site, "-out", self.out, "-serve", "-port", "0",
              "-logLevel", "info"], stderr=subprocess.PIPE, text=True)
         self.serving = threading.Event()
+        self.log_read = threading.Event()
         threading.Thread(target=self._read_log, daemon=True).start()
         self.assertTrue(self.serving.wait(WAIT), "".join(self.log))
 
@@ -147,6 +155,7 @@ class ServeTest(unittest.TestCase):
             if m := re.search(r"serving \S+ at http://127\.0\.0\.1:(\d+)/", line):
                 self.port = int(m.group(1))
                 self.serving.set()
+        self.log_read.set()
 
     def tearDown(self):
         if self.proc.poll() is None:
@@ -190,7 +199,8 @@ class ServeTest(unittest.TestCase):
         # A broken template: the error with its file and line, the last good site served.
         write(f"{self.site}/templates/base.html", BASE.replace("<main>", "<main>{% if %}"))
         error = json.loads(events.wait("build-error"))
-        self.assertEqual((error["file"], error["line"]), (f"{self.site}/templates/base.html", 3))
+        self.assertEqual((error["file"], error["line"], error["column"], error["sender"]),
+                         (f"{self.site}/templates/base.html", 3, 16, "parser"))
         self.assertIn("'if' needs a condition", error["message"])
         self.assertIn("Second text.", self.get("/")[2].decode())
         self.assertEqual(self.get("/sub/")[0], 200)
@@ -200,7 +210,9 @@ class ServeTest(unittest.TestCase):
 
         write(f"{self.site}/templates/base.html", BASE.replace("<main>", "<main class=fixed>"))
         events.wait("reload")
-        self.assertIn("<main class=fixed>", self.get("/")[2].decode())
+        page = self.get("/")[2].decode()
+        self.assertIn("<main class=fixed>", page)
+        generation = int(re.search(r"since=(\d+)", page).group(1))
         events.close()
 
         # The output is what a normal run leaves; the staging directory goes with the server.
@@ -211,12 +223,30 @@ class ServeTest(unittest.TestCase):
 
         self.proc.send_signal(signal.SIGTERM)
         self.assertEqual(self.proc.wait(timeout=WAIT), 0)
+        self.log_read.wait(WAIT)
         self.assertEqual(sorted(os.listdir(self.dir)), ["out", "private", "ref", "site"])
         log = "".join(self.log)
-        self.assertEqual(len(re.findall(r"rebuilt in \d+ ms", log)), 4, log)
+        # Every good rebuild made a new generation, however the watcher cut the changes.
+        self.assertEqual(len(re.findall(r"rebuilt in \d+ ms", log)), generation, log)
         self.assertEqual(len(re.findall(r"rebuild failed after \d+ ms: .*needs a condition", log)),
                          1, log)
         self.assertIn("stopping", log)
+        self.assert_one_log(log)
+
+    def assert_one_log(self, log):
+        """The builds' lines are part of the server's log: one run of record numbers, the
+        output directory's paths, and each build's own counters on the lines about it."""
+        headers = re.findall(r"\u25b6 [A-Z]{4} ([0-9a-f]+)\x1b\[0m (.*)", log)
+        self.assertEqual([int(n, 16) for n, _ in headers], list(range(1, len(headers) + 1)), log)
+        self.assertNotIn("quorvel-staging", log)
+        self.assertIn(f"writing to output file: {self.out}/index.html", log)
+        done = None
+        for _, message in headers:
+            if m := re.fullmatch(r"( *\d+/ *\d+: )done", message):
+                done = m.group(1)
+            elif "rebuilt in" in message:
+                self.assertTrue(message.startswith(done), (message, done))
+                self.assertNotRegex(done, r"^ *0/")
 
     def assert_same_tree(self, ref, out):
         for root, dirs, files in os.walk(ref):
@@ -385,6 +415,56 @@ class FirstBuildTest(unittest.TestCase):
                         proc.kill()
                         proc.wait()
                     proc.stderr.close()
+
+
+class CheckTest(unittest.TestCase):
+    def test_broken_links_are_warnings_that_go_once_fixed(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            tmp = os.path.realpath(tmp)
+            write(f"{tmp}/site/config.yml", CONFIG)
+            write(f"{tmp}/site/templates/base.html", BASE)
+            write(f"{tmp}/site/assets/style.css", "p {}\n")
+            write(f"{tmp}/site/content/README.md", "[a](sub/gone.html) [b](sub/#nowhere)\n")
+            write(f"{tmp}/site/content/sub/README.md", "Sub.\n")
+            proc = subprocess.Popen(
+                [QUORVEL, "-in", f"{tmp}/site", "-out", f"{tmp}/out", "-create", "-serve",
+                 "-port", "0", "-check"], stderr=subprocess.PIPE, text=True)
+            try:
+                log = []
+                for line in proc.stderr:
+                    log.append(line)
+                    if m := re.search(r"serving \S+ at http://127\.0\.0\.1:(\d+)/", line):
+                        port = int(m.group(1))
+                        break
+                else:
+                    self.fail("no serving line: " + "".join(log))
+                threading.Thread(target=lambda: log.extend(proc.stderr), daemon=True).start()
+                # Broken links do not fail the build: the site is served, the pages warn.
+                self.assertIn("<a href=\"sub/gone.html\">", raw_get(port, "/")[2].decode())
+                events = Events(port, 0)
+                warnings = json.loads(events.wait("build-warnings"))["warnings"]
+                self.assertEqual([(w["page"], w["link"]) for w in warnings],
+                                 [(f"{tmp}/out/index.html", "sub/gone.html"),
+                                  (f"{tmp}/out/index.html", "sub/#nowhere")])
+                self.assertIn("WARN", "".join(l for l in log if "sub/#nowhere" in l))
+                self.assertNotIn("the link check found broken links", "".join(log))
+
+                write(f"{tmp}/site/content/README.md", "[a](sub/) [b](sub/index.html)\n")
+                events.wait("reload")
+                events.close()
+                page = raw_get(port, "/")[2].decode()
+                self.assertIn("<a href=\"sub/\">", page)
+                since = re.search(r"since=(\d+)", page).group(1)
+                fixed = Events(port, since)
+                fixed.wait("keep-alive")  # the first thing said: nothing to warn about
+                fixed.close()
+                proc.send_signal(signal.SIGINT)
+                self.assertEqual(proc.wait(timeout=WAIT), 0)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+                proc.stderr.close()
 
 
 if __name__ == "__main__":

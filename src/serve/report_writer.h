@@ -1,0 +1,30 @@
+// The build's side of the report to the server (see build_report.h): when the environment
+// names a report descriptor, the log goes there as records instead of to standard error,
+// and so do the error that ends the build, the broken links of its link check and its end.
+//
+// app/ calls ReportToServer once at start-up on the main thread; the records are then
+// written from whichever thread logs, one whole record per write.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "serve/build_report.h"
+
+namespace quorvel::serve {
+
+// When this run is a build of the server (the environment names a usable report
+// descriptor), installs the log's record sink and end hook.
+void ReportToServer();
+// Whether ReportToServer found this run to be a build of the server.
+bool ReportingToServer();
+
+// Sends the broken links the link check found; only after ReportToServer answered true.
+void ReportBrokenLinks(const std::vector<LinkWarning>& links);
+
+// The error an error message describes, with the place it names: the template engine's
+// "[Error (where: SENDER) in FILE | Line L Col C near 'x']", else the first quoted path
+// and a "line N" anywhere in it.
+BuildError ErrorFromMessage(std::string message);
+
+}  // namespace quorvel::serve
