@@ -56,13 +56,17 @@ helper::Status ProbeExchange(const std::string& staging) {
   return status;
 }
 
+// The error of a failed step: what failed, with why as the logger's Eexit appends it.
+helper::Error Failed(const std::string& what, const std::string& why) {
+  return helper::Fail(what + " (Error: " + why + ")");
+}
+
 // From before anything beside the output is made, so that a stop during the start-up
 // still removes it: the serve loop reads the signal once it runs.
-void CatchStopSignals() {
-  logger::Eexit(pipe2(signal_pipe, O_CLOEXEC) == 0
-                    ? std::nullopt
-                    : std::optional<std::string>(helper::ErrnoText(errno)),
-                "could not set up the signal handling");
+helper::Status CatchStopSignals() {
+  if (pipe2(signal_pipe, O_CLOEXEC) != 0) {
+    return Failed("could not set up the signal handling", helper::ErrnoText(errno));
+  }
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -70,6 +74,7 @@ void CatchStopSignals() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a page closed mid-answer is an error value, not the end
+  return {};
 }
 
 // The one line a -port 0 user needs, whatever the log level: logged when NOTICE is shown,
@@ -84,17 +89,17 @@ void AnnounceServing(const std::string& line) {
 
 }  // namespace
 
-std::unique_ptr<Session> Session::Open(const Options& options) {
-  CatchStopSignals();
+helper::Result<std::unique_ptr<Session>> Session::Open(const Options& options) {
+  if (auto caught = CatchStopSignals(); !caught) return caught.error();
   std::unique_ptr<Session> session(new Session());
   session->options_ = options;
   session->out_dir_ = RealPath(options.out_dir);
   if (session->out_dir_.empty()) {
-    logger::Eexit(helper::SysError("realpath", options.out_dir, errno),
-                  "could not serve output directory '%s'", options.out_dir);
+    return Failed(fmt::format("could not serve output directory '{}'", options.out_dir),
+                  helper::SysError("realpath", options.out_dir, errno));
   }
   if (auto overlap = FindOverlap(session->out_dir_, options.watch_trees, options.watch_files)) {
-    logger::Exit("%s", *overlap);
+    return helper::Fail(*overlap);
   }
   session->hub_ = std::make_unique<EventHub>(kMaxPages);
   session->http_ = MakeHttpServer(session->out_dir_, *session->hub_);
@@ -102,10 +107,10 @@ std::unique_ptr<Session> Session::Open(const Options& options) {
   if (!bound) {
     const std::string& why = bound.error().message;
     if (why == kAddressInUse) {
-      logger::Exit("could not listen on %s port %d (%s); try -port 0", options.host, options.port,
-                   why);
+      return helper::Fail(fmt::format("could not listen on {} port {} ({}); try -port 0",
+                                      options.host, options.port, why));
     }
-    logger::Eexit(why, "could not listen on %s port %d", options.host, options.port);
+    return Failed(fmt::format("could not listen on {} port {}", options.host, options.port), why);
   }
   session->port_ = bound.value();
   // Before anything beside the output is touched: the staging directory may be another
@@ -114,32 +119,50 @@ std::unique_ptr<Session> Session::Open(const Options& options) {
   if (!lock) {
     const std::string& why = lock.error().message;
     if (why == kHeldElsewhere) {
-      logger::Exit("another quorvel -serve already serves the output directory '%s'",
-                   options.out_dir);
+      return helper::Fail(fmt::format(
+          "another quorvel -serve already serves the output directory '{}'", options.out_dir));
     }
-    logger::Eexit(why, "could not lock the output directory '%s'", options.out_dir);
+    return Failed(fmt::format("could not lock the output directory '{}'", options.out_dir), why);
   }
   session->lock_.emplace(std::move(lock).value());
   session->staging_dir_ = StagingDirFor(session->out_dir_);
-  helper::Status removed = RemoveTree(session->staging_dir_);
-  helper::Status probed = removed ? ProbeExchange(session->staging_dir_) : helper::Status();
-  if (!removed || !probed) session->lock_.reset();  // the process ends without destructors
-  logger::Eexit(removed, "could not remove '%s'", session->staging_dir_);
-  logger::Eexit(probed, "-serve needs to build beside the output directory '%s' and swap",
-                options.out_dir);
-
+  if (auto removed = RemoveTree(session->staging_dir_); !removed) {
+    return Failed(fmt::format("could not remove '{}'", session->staging_dir_),
+                  removed.error().message);
+  }
+  if (auto probed = ProbeExchange(session->staging_dir_); !probed) {
+    return Failed(fmt::format("-serve needs to build beside the output directory '{}' and swap",
+                              options.out_dir),
+                  probed.error().message);
+  }
   return session;
 }
 
 Session::~Session() = default;
 
-int Session::Run() {
+std::optional<std::vector<std::string>> Session::TreesNow() const {
+  if (!options_.watch_trees_now) return std::nullopt;
+  auto trees = options_.watch_trees_now();
+  if (!trees) return std::nullopt;
+  // Checked as at start: a rebuild would count as a change of a tree in the output.
+  if (auto overlap = FindOverlap(out_dir_, *trees, options_.watch_files)) {
+    logger::E("%s; still watching what was watched before", *overlap);
+    return std::nullopt;
+  }
+  return trees;
+}
+
+helper::Status Session::Run() {
   Rebuilder rebuilder({options_.program, options_.first_build_args, options_.build_args, out_dir_,
                        options_.out_dir, staging_dir_},
                       *hub_);
   // Watching from before the first build: a change during it causes one more.
-  Watcher watcher(options_.watch_trees, options_.watch_files, [&] { rebuilder.Request(); });
-  logger::Eexit(watcher.Start(), "could not watch the site for changes");
+  Watcher watcher(
+      options_.watch_trees, options_.watch_files, [&] { rebuilder.Request(); },
+      [this] { return TreesNow(); });
+  if (auto watching = watcher.Start(); !watching) {
+    return Failed("could not watch the site for changes", watching.error().message);
+  }
   rebuilder.Start([this](bool) {
     http_->Start();
     AnnounceServing(fmt::format("serving {} at http://{}:{}/", options_.out_dir,
@@ -156,7 +179,7 @@ int Session::Run() {
   http_->Stop();
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
-  return 0;
+  return {};
 }
 
 }  // namespace quorvel::serve

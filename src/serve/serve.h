@@ -5,16 +5,18 @@
 // the server running.
 //
 // Called by app/ on the main thread: Open checks the layout, takes the output directory
-// and binds the port, Run builds and serves. Start-up failures end the process through the
-// logger; once running, failures of builds are reported to the log and the pages, and only
-// SIGINT or SIGTERM end it.
+// and binds the port, Run builds and serves. Start-up failures are answered as errors whose
+// message is the whole log text; once running, failures of builds are reported to the log
+// and the pages, and only SIGINT or SIGTERM end it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "helper/result.h"
 #include "serve/output_lock.h"
 
 namespace quorvel::serve {
@@ -25,6 +27,9 @@ struct Options {
   int port = 8080;  // 0: a free port
   std::vector<std::string> watch_trees;
   std::vector<std::string> watch_files;
+  // The trees to watch as the site's configuration names them now (nothing when it cannot
+  // be read): asked again after config.yml changed.
+  std::function<std::optional<std::vector<std::string>>()> watch_trees_now;
   std::string program;                        // the program a build runs
   std::vector<std::string> first_build_args;  // its arguments for the first build
   std::vector<std::string> build_args;        // for a rebuild; both but the output directory
@@ -38,16 +43,18 @@ class Session {
   // Checks that the output directory and what is watched do not overlap, binds the port,
   // takes the lock that keeps other servers off the output directory, and makes sure the
   // staging directory can be swapped with it.
-  static std::unique_ptr<Session> Open(const Options& options);
+  static helper::Result<std::unique_ptr<Session>> Open(const Options& options);
   ~Session();
 
   // Runs the first build, then serves (also when it failed) until SIGINT or SIGTERM; then
-  // stops the watcher, ends a build under way, closes the server and answers the exit
-  // status 0.
-  int Run();
+  // stops the watcher, ends a build under way and closes the server. Fails only when the
+  // sources cannot be watched.
+  helper::Status Run();
 
  private:
   Session() = default;
+  // The trees to watch after config.yml changed; nothing keeps the ones watched.
+  std::optional<std::vector<std::string>> TreesNow() const;
 
   Options options_;
   std::string out_dir_;  // real path

@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
                            IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-constexpr std::chrono::milliseconds kLongestBurst{1000};
 
 std::pair<std::string, std::string> SplitParent(const std::string& path) {
   std::string clean = helper::CleanPath(path);
@@ -32,16 +31,24 @@ std::pair<std::string, std::string> SplitParent(const std::string& path) {
 }  // namespace
 
 Watcher::Watcher(std::vector<std::string> trees, std::vector<std::string> files,
-                 std::function<void()> on_change, std::chrono::milliseconds quiet)
-    : trees_(std::move(trees)), on_change_(std::move(on_change)), quiet_(quiet) {
+                 std::function<void()> on_change, TreesNow trees_now,
+                 std::chrono::milliseconds quiet)
+    : files_(std::move(files)),
+      on_change_(std::move(on_change)),
+      trees_now_(std::move(trees_now)),
+      quiet_(quiet) {
+  SetTrees(std::move(trees));
+}
+
+void Watcher::SetTrees(std::vector<std::string> trees) {
+  trees_ = std::move(trees);
   for (auto& tree : trees_) tree = helper::CleanPath(tree);
-  for (const auto& path : trees_) {
-    auto [parent, name] = SplitParent(path);
-    names_[parent].insert(name);
-  }
-  for (const auto& path : files) {
-    auto [parent, name] = SplitParent(path);
-    names_[parent].insert(name);
+  names_.clear();
+  for (const auto* paths : {&trees_, &files_}) {
+    for (const auto& path : *paths) {
+      auto [parent, name] = SplitParent(path);
+      names_[parent].insert(name);
+    }
   }
 }
 
@@ -96,8 +103,11 @@ void Watcher::AddTree(const std::string& dir, SeenDirs& seen) {
 }
 
 // Watches everything again from the start: after a directory moved, the paths known for
-// the watches below it are stale.
+// the watches below it are stale, and a changed config.yml may name other trees.
 void Watcher::Rescan() {
+  if (trees_now_) {
+    if (auto trees = trees_now_()) SetTrees(std::move(*trees));
+  }
   for (const auto& [wd, watch] : watches_) inotify_rm_watch(inotify_fd_, wd);
   watches_.clear();
   for (const auto& [parent, names] : names_) AddWatch(parent, false);
@@ -105,39 +115,31 @@ void Watcher::Rescan() {
   for (const auto& tree : trees_) AddTree(tree, seen);
 }
 
-bool Watcher::Handle(int wd, uint32_t mask, const std::string& name) {
+WatchAction Watcher::Handle(int wd, uint32_t mask, const std::string& name) {
+  if (mask & IN_Q_OVERFLOW) return Classify({mask, name, false, false});
   auto found = watches_.find(wd);
-  if (found == watches_.end()) return false;
+  if (found == watches_.end()) return WatchAction::kIgnore;
   const Watch watch = found->second;
   if (mask & IN_IGNORED) {
     watches_.erase(found);
-    return false;
+    return WatchAction::kIgnore;
   }
-  bool counts = watch.tree;
+  bool named = false;
   if (!name.empty()) {
     auto names = names_.find(watch.path);
-    if (names != names_.end() && names->second.count(name) != 0) counts = true;
+    named = names != names_.end() && names->second.count(name) != 0;
   }
-  if (!counts) return false;
-  if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_MOVED_TO)) && !name.empty()) {
-    SeenDirs seen;
-    AddTree(watch.path + "/" + name, seen);
-  }
-  return true;
+  return Classify({mask, name, watch.tree, named});
 }
 
 void Watcher::Loop() {
-  using Clock = std::chrono::steady_clock;
-  bool pending = false;
+  Burst burst(quiet_);
   bool rescan = false;
-  Clock::time_point first;
-  Clock::time_point last;
   alignas(inotify_event) std::array<char, 64 * 1024> buffer;
   for (;;) {
     int timeout = -1;
-    if (pending) {
-      auto due = std::min(last + quiet_, first + kLongestBurst);
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+    if (auto due = burst.Due()) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Burst::Clock::now());
       timeout = static_cast<int>(std::max<long long>(0, left.count()));
     }
     std::array<pollfd, 2> fds = {{{inotify_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}}};
@@ -151,29 +153,16 @@ void Watcher::Loop() {
           const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
           at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
           std::string name = event->len > 0 ? std::string(event->name) : std::string();
-          bool changed = false;
-          if (event->mask & IN_Q_OVERFLOW) {
-            changed = rescan = true;  // events were lost: watch anew and rebuild
-          } else {
-            changed = Handle(event->wd, event->mask, name);
-            // A watched directory that moved leaves stale paths behind.
-            if (changed && (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF) ||
-                            ((event->mask & IN_ISDIR) && (event->mask & IN_MOVED_FROM)))) {
-              rescan = true;
-            }
-          }
-          if (changed) {
-            if (!pending) first = Clock::now();
-            pending = true;
-            last = Clock::now();
-          }
+          WatchAction action = Handle(event->wd, event->mask, name);
+          if (action == WatchAction::kIgnore) continue;
+          rescan = rescan || action == WatchAction::kRewatch;
+          burst.Add(Burst::Clock::now());
         }
       }
     }
-    if (pending && Clock::now() >= std::min(last + quiet_, first + kLongestBurst)) {
+    if (burst.TakeIfOver(Burst::Clock::now())) {
       if (rescan) Rescan();
       rescan = false;
-      pending = false;
       on_change_();
     }
   }

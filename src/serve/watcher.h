@@ -3,7 +3,8 @@
 // files, which are watched by name in their directory because editors replace a file by
 // renaming another onto it.
 //
-// The watcher owns one thread; the callback runs on it, once per burst of changes.
+// The watcher owns one thread; the callbacks run on it: `trees_now` when it watches anew
+// (after config.yml changed, say), `on_change` once per burst of changes.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,15 +22,19 @@
 
 #include "helper/result.h"
 #include "serve/dir_walk.h"
+#include "serve/watch_rules.h"
 
 namespace quorvel::serve {
 
 class Watcher {
  public:
-  // A burst ends when nothing changed for `quiet`; a burst that goes on is cut after a
-  // second, so that a steady trickle of changes still gets rebuilds.
+  // What trees to watch now: asked whenever the watcher watches anew; nothing keeps the
+  // trees it has.
+  using TreesNow = std::function<std::optional<std::vector<std::string>>()>;
+
+  // A burst ends when nothing changed for `quiet` (see Burst).
   Watcher(std::vector<std::string> trees, std::vector<std::string> files,
-          std::function<void()> on_change,
+          std::function<void()> on_change, TreesNow trees_now = {},
           std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
   ~Watcher();
 
@@ -48,11 +54,15 @@ class Watcher {
   void AddTree(const std::string& dir, SeenDirs& seen);
   void AddWatch(const std::string& dir, bool tree);
   void Rescan();
-  // Handles one event; true when it changes what the site is built from.
-  bool Handle(int wd, uint32_t mask, const std::string& name);
+  // What one event means; adds the watches of a directory that came.
+  WatchAction Handle(int wd, uint32_t mask, const std::string& name);
+  // Sets the trees to watch and the names that count in their parent directories.
+  void SetTrees(std::vector<std::string> trees);
 
   std::vector<std::string> trees_;
+  std::vector<std::string> files_;
   std::function<void()> on_change_;
+  TreesNow trees_now_;
   std::chrono::milliseconds quiet_;
   // Parent directory -> names in it that count: watched files and trees not there yet.
   std::map<std::string, std::set<std::string>> names_;

@@ -378,93 +378,116 @@ class RefusalTest(unittest.TestCase):
                                  ["config.yml", "content", "templates"])
 
 
+class Server:
+    """A server on `tmp`/site started with `flags`, as a context: its port once it serves,
+    its log as read so far; killed if still running at the end."""
+
+    def __init__(self, tmp, *flags):
+        self.proc = subprocess.Popen(
+            [QUORVEL, "-in", f"{tmp}/site", "-out", f"{tmp}/out", "-create", "-serve", "-port",
+             "0", *flags], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.log = []
+        for line in self.proc.stderr:
+            self.log.append(line)
+            if m := re.search(r"serving \S+ at http://127\.0\.0\.1:(\d+)/", line):
+                self.port = int(m.group(1))
+                break
+        else:
+            self.proc.wait()
+            raise AssertionError(f"{flags}: no serving line: {''.join(self.log)}")
+        self.reader = threading.Thread(target=lambda: self.log.extend(self.proc.stderr),
+                                       daemon=True)
+        self.reader.start()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.reader.join(WAIT)
+        self.proc.stderr.close()
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGINT)
+        return self.proc.wait(timeout=WAIT)
+
+
+def make_site(tmp, base=BASE, readme="Text.\n"):
+    write(f"{tmp}/site/config.yml", CONFIG)
+    write(f"{tmp}/site/templates/base.html", base)
+    write(f"{tmp}/site/content/README.md", readme)
+    write(f"{tmp}/site/assets/style.css", "p { color: red }\n")
+
+
 class FirstBuildTest(unittest.TestCase):
     def test_a_failed_first_build_is_served_at_every_log_level(self):
         for flags in (["-logLevel", "error"], ["-progress"]):
             with tempfile.TemporaryDirectory() as tmp:
                 tmp = os.path.realpath(tmp)
-                write(f"{tmp}/site/config.yml", CONFIG)
-                write(f"{tmp}/site/templates/base.html", BASE.replace("<main>", "<main>{% if %}"))
-                write(f"{tmp}/site/content/README.md", "Text.\n")
-                write(f"{tmp}/site/assets/style.css", "p {}\n")
-                proc = subprocess.Popen(
-                    [QUORVEL, "-in", f"{tmp}/site", "-out", f"{tmp}/out", "-create", "-serve",
-                     "-port", "0", *flags], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                    text=True)
-                try:
-                    log = []
-                    for line in proc.stderr:
-                        log.append(line)
-                        if m := re.search(r"serving \S+ at http://127\.0\.0\.1:(\d+)/", line):
-                            port = int(m.group(1))
-                            break
-                    else:
-                        self.fail(f"{flags}: no serving line: {''.join(log)}")
-                    threading.Thread(target=proc.stderr.read, daemon=True).start()
-                    self.assertIn("needs a condition", "".join(log), flags)
-                    events = Events(port, 0)
+                make_site(tmp, base=BASE.replace("<main>", "<main>{% if %}"))
+                with Server(tmp, *flags) as server:
+                    self.assertIn("needs a condition", "".join(server.log), flags)
+                    events = Events(server.port, 0)
                     self.assertIn("needs a condition", events.wait("build-error"), flags)
                     write(f"{tmp}/site/templates/base.html", BASE)
                     events.wait("reload")
                     events.close()
-                    self.assertIn("Text.", raw_get(port, "/")[2].decode(), flags)
-                    proc.send_signal(signal.SIGINT)
-                    self.assertEqual(proc.wait(timeout=WAIT), 0, flags)
-                finally:
-                    if proc.poll() is None:
-                        proc.kill()
-                        proc.wait()
-                    proc.stderr.close()
+                    self.assertIn("Text.", raw_get(server.port, "/")[2].decode(), flags)
+                    self.assertEqual(server.stop(), 0, flags)
+
+
+class AssetsMoveTest(unittest.TestCase):
+    def test_a_new_assets_source_is_watched(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            tmp = os.path.realpath(tmp)
+            make_site(tmp)
+            write(f"{tmp}/site/design/style.css", "p { color: green }\n")
+            with Server(tmp) as server:
+                events = Events(server.port, 0)
+                # Saved as editors do: written beside it, then renamed onto it.
+                write(f"{tmp}/site/config.yml.new", CONFIG.replace("FromPath: assets",
+                                                                   "FromPath: design"))
+                os.rename(f"{tmp}/site/config.yml.new", f"{tmp}/site/config.yml")
+                events.wait("reload")
+                self.assertIn(b"green", raw_get(server.port, "/assets/style.css")[2])
+                # The new source is watched.
+                write(f"{tmp}/site/design/style.css", "p { color: blue }\n")
+                events.wait("reload")
+                self.assertIn(b"blue", raw_get(server.port, "/assets/style.css")[2])
+                events.close()
+                self.assertEqual(server.stop(), 0)
 
 
 class CheckTest(unittest.TestCase):
     def test_broken_links_are_warnings_that_go_once_fixed(self):
         with tempfile.TemporaryDirectory() as tmp:
             tmp = os.path.realpath(tmp)
-            write(f"{tmp}/site/config.yml", CONFIG)
-            write(f"{tmp}/site/templates/base.html", BASE)
-            write(f"{tmp}/site/assets/style.css", "p {}\n")
-            write(f"{tmp}/site/content/README.md", "[a](sub/gone.html) [b](sub/#nowhere)\n")
+            make_site(tmp, readme="[a](sub/gone.html) [b](sub/#nowhere)\n")
             write(f"{tmp}/site/content/sub/README.md", "Sub.\n")
-            proc = subprocess.Popen(
-                [QUORVEL, "-in", f"{tmp}/site", "-out", f"{tmp}/out", "-create", "-serve",
-                 "-port", "0", "-check"], stderr=subprocess.PIPE, text=True)
-            try:
-                log = []
-                for line in proc.stderr:
-                    log.append(line)
-                    if m := re.search(r"serving \S+ at http://127\.0\.0\.1:(\d+)/", line):
-                        port = int(m.group(1))
-                        break
-                else:
-                    self.fail("no serving line: " + "".join(log))
-                threading.Thread(target=lambda: log.extend(proc.stderr), daemon=True).start()
+            with Server(tmp, "-check") as server:
                 # Broken links do not fail the build: the site is served, the pages warn.
-                self.assertIn("<a href=\"sub/gone.html\">", raw_get(port, "/")[2].decode())
-                events = Events(port, 0)
+                self.assertIn("<a href=\"sub/gone.html\">", raw_get(server.port, "/")[2].decode())
+                events = Events(server.port, 0)
                 warnings = json.loads(events.wait("build-warnings"))["warnings"]
                 self.assertEqual([(w["page"], w["link"]) for w in warnings],
                                  [(f"{tmp}/out/index.html", "sub/gone.html"),
                                   (f"{tmp}/out/index.html", "sub/#nowhere")])
-                self.assertIn("WARN", "".join(l for l in log if "sub/#nowhere" in l))
-                self.assertNotIn("the link check found broken links", "".join(log))
+                log = "".join(server.log)
+                self.assertIn("WARN", "".join(l for l in server.log if "sub/#nowhere" in l))
+                self.assertNotIn("the link check found broken links", log)
 
                 write(f"{tmp}/site/content/README.md", "[a](sub/) [b](sub/index.html)\n")
                 events.wait("reload")
                 events.close()
-                page = raw_get(port, "/")[2].decode()
+                page = raw_get(server.port, "/")[2].decode()
                 self.assertIn("<a href=\"sub/\">", page)
                 since = re.search(r"since=(\d+)", page).group(1)
-                fixed = Events(port, since)
+                fixed = Events(server.port, since)
                 fixed.wait("keep-alive")  # the first thing said: nothing to warn about
                 fixed.close()
-                proc.send_signal(signal.SIGINT)
-                self.assertEqual(proc.wait(timeout=WAIT), 0)
-            finally:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
-                proc.stderr.close()
+                self.assertEqual(server.stop(), 0)
 
 
 if __name__ == "__main__":
