@@ -77,8 +77,8 @@ format:
 format-check:
 	@$(FORMAT_LIST); echo "$$files" | xargs clang-format --dry-run --Werror
 
-# Includes between the folders of src/ only downward and only to declared folders (the
-# compiler cannot tell: every library sees all of src/); `make test` checks it.
+# Folders depend only on folders listed before them in docs/architecture.md (the compiler
+# refuses undeclared includes, but cannot tell the order); `make test` checks it.
 layering-check:
 	$(QV_PYTHON) scripts/check_layering.py .
 

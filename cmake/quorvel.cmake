@@ -1,14 +1,41 @@
-# qv_library(<folder> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
-# Builds every .cpp of src/<folder> into the static library qv_<folder>.
+# qv_library(<folder> [DEPS <targets>...] [PUBLIC_DEPS <targets>...] [EXCLUDE <files>...])
+# Builds every .cpp of src/<folder> into the static library qv_<folder> (a header-only folder
+# becomes an interface library). Its include interface is one directory under the build
+# tree holding a link to src/<folder> alone (qv_include_dir): a compile sees the folders of
+# the targets it links, through CMake's usage requirements (the library's own DEPS and
+# PUBLIC_DEPS, and the PUBLIC_DEPS of those, transitively), and no other folder's header.
 function(qv_library folder)
   cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
+  qv_include_dir(include_dir ${folder} ${CMAKE_SOURCE_DIR}/src/${folder})
+  if(NOT sources)
+    if(ARG_DEPS)
+      message(FATAL_ERROR "src/${folder} has no sources: declare its DEPS as PUBLIC_DEPS")
+    endif()
+    add_library(qv_${folder} INTERFACE)
+    target_include_directories(qv_${folder} INTERFACE ${include_dir})
+    target_link_libraries(qv_${folder} INTERFACE ${ARG_PUBLIC_DEPS})
+    return()
+  endif()
   add_library(qv_${folder} STATIC ${sources})
-  target_include_directories(qv_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(qv_${folder} PUBLIC ${include_dir})
   target_link_libraries(qv_${folder} PUBLIC fmt::fmt Threads::Threads ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+  # The unit tests of the folder see the folders it sees (qv_test_executable).
+  set(private_folders ${ARG_DEPS})
+  list(FILTER private_folders INCLUDE REGEX "^qv_")
+  set_target_properties(qv_${folder} PROPERTIES QV_PRIVATE_DEPS "${private_folders}")
+endfunction()
+
+# Sets <var> to a directory of the build tree that holds one symbolic link, <name>, to
+# <target_dir>: `#include "<name>/..."` resolves through it and nothing else does.
+function(qv_include_dir var name target_dir)
+  set(dir ${CMAKE_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${dir})
+  file(CREATE_LINK ${target_dir} ${dir}/${name} SYMBOLIC)
+  set(${var} ${dir} PARENT_SCOPE)
 endfunction()
 
 # Unit tests of one folder: tests/<folder>/CMakeLists.txt when present, otherwise every
@@ -31,6 +58,12 @@ function(qv_test_executable name folder)
   # Every unit test binary is build/<folder>_test, wherever its CMakeLists.txt is.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_libraries(${name} PRIVATE qv_${folder} GTest::gtest_main)
+  # The folder's private dependencies too, for their headers: a static library's private
+  # dependencies are on its users' link line anyway.
+  get_target_property(private_deps qv_${folder} QV_PRIVATE_DEPS)
+  if(private_deps)
+    target_link_libraries(${name} PRIVATE ${private_deps})
+  endif()
   if(TARGET qv_test_support)
     target_link_libraries(${name} PRIVATE qv_test_support)
   endif()

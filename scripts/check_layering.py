@@ -1,21 +1,20 @@
 #!/usr/bin/env python3
-"""Checks that every include between the folders of src/ follows the layering.
+"""Checks that the folders of src/ depend on each other only downward.
 
-Every library exports all of src/ as its include path, so the compiler lets any folder include
-any other. This check stands in for it: an `#include "folder/..."` from src/<a>/ is refused
-unless <b> is among the folders that <a> declares in src/<a>/CMakeLists.txt (the qv_<b>
-targets it links, followed transitively) and <b> comes before <a> in the folder tables of
-docs/architecture.md (lowest first). A folder missing from those tables is refused too.
+The compiler sees to it that a folder includes only the folders it declares: each library's
+include path holds its own folder and those of the targets it links, nothing else. It cannot
+see the order of the folders, which this check does: every qv_<b> target that
+src/<a>/CMakeLists.txt links its library with must name a folder that comes before <a> in the
+folder tables of docs/architecture.md (lowest first), and every folder must be listed there.
 
-Usage: check_layering.py [source directory]; exit status 0 when every include is allowed,
-1 with one line per fault otherwise.
+Usage: check_layering.py [source directory]; exit status 0 when the layering holds, 1 with
+one line per fault otherwise.
 """
 
 import pathlib
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/')
 TABLE_ROW = re.compile(r"^\|\s*`([A-Za-z0-9_]+)/`\s*\|")
 LINKED = re.compile(r"\bqv_([A-Za-z0-9_]+)\b")
 
@@ -51,49 +50,21 @@ def declared_links(cmake_file, folder, folders):
     return links
 
 
-def closure(direct):
-    """Every folder reachable through the declared links, per folder."""
-    reach = {}
-    for start in direct:
-        seen, todo = set(), list(direct[start])
-        while todo:
-            name = todo.pop()
-            if name not in seen:
-                seen.add(name)
-                todo.extend(direct.get(name, ()))
-        reach[start] = seen
-    return reach
-
-
 def main():
     top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     src = top / "src"
-    architecture = top / "docs" / "architecture.md"
     folders = sorted(p.name for p in src.iterdir() if (p / "CMakeLists.txt").is_file())
-    order = folder_order(architecture)
+    order = folder_order(top / "docs" / "architecture.md")
     faults = []
     for folder in folders:
         if folder not in order:
             faults.append(f"src/{folder}: not listed in the folder tables of docs/architecture.md")
-    direct = {f: declared_links(src / f / "CMakeLists.txt", f, folders) for f in folders}
-    reach = closure(direct)
-    for folder in folders:
-        for path in sorted((src / folder).rglob("*")):
-            if path.suffix not in (".h", ".cpp") or not path.is_file():
-                continue
-            lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
-            for number, line in enumerate(lines, 1):
-                match = INCLUDE.match(line)
-                if not match or match.group(1) == folder or match.group(1) not in folders:
-                    continue
-                used = match.group(1)
-                where = f"{path.relative_to(top)}:{number}"
-                if used not in reach[folder]:
-                    faults.append(f"{where}: includes {used}/, which src/{folder}/CMakeLists.txt "
-                                  f"does not declare")
-                elif used in order and folder in order and order.index(used) > order.index(folder):
-                    faults.append(f"{where}: includes {used}/, which comes after {folder}/ in "
-                                  f"docs/architecture.md (an upward include)")
+            continue
+        cmake_file = src / folder / "CMakeLists.txt"
+        for used in sorted(declared_links(cmake_file, folder, folders)):
+            if used in order and order.index(used) > order.index(folder):
+                faults.append(f"{cmake_file.relative_to(top)}: links {used}/, which comes after "
+                              f"{folder}/ in docs/architecture.md (an upward dependency)")
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

@@ -17,7 +17,8 @@ void InitSite(const std::string& dir) {
   if (::stat(dir.c_str(), &info) != 0) {
     int error = errno;
     if (error != ENOENT) {
-      logger::Eexit(helper::SysError("stat", dir, error), "could not use directory '%s'", dir);
+      logger::Eexit(helper::Fail(helper::SysError("stat", dir, error)),
+                    "could not use directory '%s'", dir);
     }
     logger::Eexit(helper::MakeDirs(dir, 0755), "could not create directory '%s'", dir);
   } else if (!S_ISDIR(info.st_mode)) {

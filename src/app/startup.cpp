@@ -38,7 +38,7 @@ void CheckOutputDir(const std::string& out_dir) {
   if (stat(out_dir.c_str(), &info) != 0) {
     int error = errno;
     if (error == ENOENT) {
-      logger::Eexit(helper::SysError("stat", out_dir, error),
+      logger::Eexit(helper::Fail(helper::SysError("stat", out_dir, error)),
                     "output directory '%s' does not exist, try -create parameter or create "
                     "manually",
                     out_dir);

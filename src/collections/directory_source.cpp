@@ -29,7 +29,7 @@ helper::Value ReadDirectorySource(render::Site& site, tree::TreeNode& node,
     if (e.kind == helper::EntryKind::kDirectory || !RE2::PartialMatch(e.name, *re)) continue;
     const std::string file = dir + "/" + e.name;
     auto text = helper::ReadFile(file);
-    if (!text) logger::Eexit(text.error().message, "could not read file '%s'", file);
+    if (!text) logger::Eexit(text.error(), "could not read file '%s'", file);
     render::Page page = render::processMarkdownWithHeader(site, node, text.value(), file);
     helper::MapString params;
     for (auto& [name, value] : helper::GetRegexpParams(*re, e.name)) params[name] = value;

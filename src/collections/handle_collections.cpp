@@ -41,7 +41,7 @@ class Text {
     helper::Result<std::string> out = parsed_->ok() ? tmpl::Execute(*parsed_->value(), ctx, &scope)
                                                     : helper::Result<std::string>(parsed_->error());
     if (!out) {
-      logger::Eexit(out.error().message, "invalid template string for %s in '%s'", field_, in);
+      logger::Eexit(out.error(), "invalid template string for %s in '%s'", field_, in);
     }
     return std::move(out).value();
   }

@@ -84,18 +84,18 @@ std::optional<imaging::Request> ParseRequest(const config::ImagingConfig& c) {
 
 // Writes the encoded image through a temporary name, so that a run ended meanwhile never
 // leaves a partial file that later runs would skip as done.
-std::optional<std::string> WriteImage(const std::string& path, const std::string& bytes) {
+helper::Status WriteImage(const std::string& path, const std::string& bytes) {
   const std::string tmp = path + ".tmp-image";
   if (auto written = helper::WriteFile(tmp, bytes, 0666); !written) {
     ::unlink(tmp.c_str());
-    return written.error().message;
+    return written;
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int errnum = errno;
     ::unlink(tmp.c_str());
-    return helper::SysError("rename", path, errnum);
+    return helper::Fail(helper::SysError("rename", path, errnum));
   }
-  return std::nullopt;
+  return {};
 }
 
 // The plan carried out, unless its result would be too large to hold.
@@ -116,8 +116,7 @@ helper::Result<imaging::Image> LoadAndTransform(ImageJob& job,
   if (job.Remote) {
     auto fetched = webrequest::GetImage(job.Source);
     if (!fetched) {
-      logger::Eexit(fetched.error().message, "filter:image_resize, could not open image '%s'",
-                    job.Source);
+      logger::Eexit(fetched.error(), "filter:image_resize, could not open image '%s'", job.Source);
     }
     const webrequest::wrImageEntry& entry = *fetched.value();
     job.Imaging.Format = entry.format;
@@ -126,8 +125,7 @@ helper::Result<imaging::Image> LoadAndTransform(ImageJob& job,
   }
   auto read = helper::ReadFile(job.Source);
   if (!read) {
-    logger::Eexit(read.error().message, "filter:image_resize, could not open image '%s'",
-                  job.Source);
+    logger::Eexit(read.error(), "filter:image_resize, could not open image '%s'", job.Source);
   }
   std::string data = std::move(read).value();
   // A valid request is carried out while the image is decoded (shrink-on-load, rows filtered
@@ -140,8 +138,7 @@ helper::Result<imaging::Image> LoadAndTransform(ImageJob& job,
   }
   auto decoded = imaging::Decode(data, options);
   if (!decoded) {
-    logger::Eexit(decoded.error().message, "filter:image_resize, could not open image '%s'",
-                  job.Source);
+    logger::Eexit(decoded.error(), "filter:image_resize, could not open image '%s'", job.Source);
   }
   data = std::string();
   if (!request) ExitInvalidRequest(job.Imaging);
@@ -188,16 +185,16 @@ void RunImageJob(ImageJob job) {
 
   if (job.Remote) {
     if (!bytes) {
-      logger::Eexit(bytes.error().message, "filter:image_resize, could not encode image file '%s'",
+      logger::Eexit(bytes.error(), "filter:image_resize, could not encode image file '%s'",
                     job.Output);
     }
     logger::Eexit(WriteImage(job.Output, bytes.value()),
                   "filter:image_resize, could not create image file '%s'", job.Output);
   } else {
     // A local image that cannot be saved is reported, and the run goes on without it.
-    const std::optional<std::string> failure =
-        bytes ? WriteImage(job.Output, bytes.value()) : bytes.error().message;
-    if (failure) {
+    const helper::Status failure =
+        bytes ? WriteImage(job.Output, bytes.value()) : helper::Status(bytes.error());
+    if (!failure) {
       logger::Eerr(failure, "filter:image_resize, could save image '%s'", job.Output);
       return;
     }

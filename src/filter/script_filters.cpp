@@ -84,8 +84,8 @@ tmpl::Result<Value> CallScript(const ScriptFilter& filter, ContextCopy& contexts
   auto result = filter.interpreter->Call(
       std::span<const js::Property>(props, context.IsNull() ? 0 : 1), call_args);
   if (!result) {
-    logger::Eexit(result.error().message,
-                  "error in javascript file '%s' while calling returned function", filter.path);
+    logger::Eexit(result.error(), "error in javascript file '%s' while calling returned function",
+                  filter.path);
   }
   return std::move(result).value();
 }
@@ -118,14 +118,14 @@ void RegisterFilters(tmpl::FilterRegistry& registry, const std::string& dir) {
     // Regular files only: a FIFO among the modules must not stop the run.
     options.read_file = [](const std::string& file) { return helper::ReadFile(file); };
     options.on_fatal = [path](std::string_view message) {
-      logger::Eexit(std::string(message), "error in javascript vm for '%s'", path);
+      logger::Eexit(helper::Fail(std::string(message)), "error in javascript vm for '%s'", path);
     };
     auto created = js::Interpreter::Create(std::move(options));
-    if (!created) logger::Eexit(created.error().message, "error in javascript vm for '%s'", path);
+    if (!created) logger::Eexit(created.error(), "error in javascript vm for '%s'", path);
     // Lives as long as the filter registered for it.
     auto filter = std::make_shared<ScriptFilter>(ScriptFilter{path, std::move(created).value()});
     tmpl::Status loaded = filter->interpreter->Load(path);
-    if (!loaded) logger::Eexit(loaded.error().message, "error in javascript vm for '%s'", path);
+    if (!loaded) logger::Eexit(loaded.error(), "error in javascript vm for '%s'", path);
     if (!filter->interpreter->EntryIsFunction()) {
       logger::Exit("%s does not contain a function code", path);
     }
@@ -133,7 +133,7 @@ void RegisterFilters(tmpl::FilterRegistry& registry, const std::string& dir) {
         registry.Add(filter_name, [filter, contexts](const tmpl::FilterArgs& args) {
           return CallScript(*filter, *contexts, args);
         });
-    if (!added) logger::Perr(added.error().message, "could not register filter from '%s'", path);
+    if (!added) logger::Perr(added.error(), "could not register filter from '%s'", path);
   }
 }
 

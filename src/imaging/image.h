@@ -13,18 +13,14 @@
 #include <string>
 #include <string_view>
 
-#include "tmpl/result.h"
+#include "base/result.h"
 
 namespace imaging {
 
-using Error = tmpl::Error;
-using Status = tmpl::Status;
-template <class T>
-using Result = tmpl::Result<T>;
-
-inline Error Fail(std::string message) {
-  return Error{std::string(), std::move(message)};
-}
+using base::Error;
+using base::Fail;
+using base::Result;
+using base::Status;
 
 // Largest image, in pixels, that a decoder allocates (1 GiB of RGBA); larger declared sizes
 // are refused before any pixel memory is taken.

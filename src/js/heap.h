@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "js/interpreter.h"
-#include "tmpl/result.h"
 
 namespace js {
 
@@ -43,11 +43,6 @@ std::string ErrorPlace(duk_context* ctx, duk_idx_t index);
 // Throws a script error of kind `code` (DUK_ERR_ERROR, ...) with `message`; it carries the
 // place of the script code running, not of the C++ code that throws it.
 [[noreturn]] void ThrowError(duk_context* ctx, duk_errcode_t code, const std::string& message);
-
-// An error with `message` and no sender.
-inline tmpl::Error Fail(std::string message) {
-  return tmpl::Error{std::string(), std::move(message)};
-}
 
 }  // namespace detail
 }  // namespace js

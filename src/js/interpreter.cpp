@@ -128,7 +128,7 @@ tmpl::Result<std::unique_ptr<Interpreter>> Interpreter::Create(Options options) 
   }
   state->ctx =
       duk_create_heap(detail::Allocate, detail::Reallocate, detail::Free, state.get(), Fatal);
-  if (!state->ctx) return detail::Fail("could not create a JavaScript heap");
+  if (!state->ctx) return base::Fail("could not create a JavaScript heap");
   std::unique_ptr<Interpreter> interpreter(new Interpreter(std::move(state)));
   State& s = *interpreter->state_;
   tmpl::Status status = detail::Limited(s, [&] {
@@ -150,7 +150,7 @@ tmpl::Result<std::unique_ptr<Interpreter>> Interpreter::Create(Options options) 
     duk_pop(ctx);
   });
   if (!status)
-    return detail::Fail("could not set up the JavaScript interpreter: " + status.error().message);
+    return base::Fail("could not set up the JavaScript interpreter: " + status.error().message);
   return interpreter;
 }
 

@@ -103,7 +103,7 @@ void* Reallocate(void* udata, void* ptr, duk_size_t size) {
   return static_cast<char*>(grown) + kHeader;
 }
 
-tmpl::Status Limited(State& state, const std::function<void()>& body) {
+base::Status Limited(State& state, const std::function<void()>& body) {
   const Clock::time_point start = Clock::now();
   std::chrono::nanoseconds time = state.options.time_limit;
   state.deadline_from_budget = false;
@@ -116,7 +116,7 @@ tmpl::Status Limited(State& state, const std::function<void()>& body) {
                                         "limit of " +
                                             Milliseconds(state.options.budget->total())
                                       : std::string();
-  if (time.count() <= 0) return Fail("script stopped: " + budget_text);
+  if (time.count() <= 0) return base::Fail("script stopped: " + budget_text);
 
   state.timed_out = false;
   state.over_limit = false;
@@ -155,7 +155,7 @@ tmpl::Status Limited(State& state, const std::function<void()>& body) {
     error = ErrorText(ctx, -1);
   }
   duk_set_top(ctx, top);
-  return Fail(std::move(error));
+  return base::Fail(std::move(error));
 }
 
 }  // namespace js::detail

@@ -14,8 +14,8 @@
 
 #include <functional>
 
+#include "base/result.h"
 #include "js/heap.h"
-#include "tmpl/result.h"
 
 namespace js::detail {
 
@@ -27,6 +27,6 @@ void Free(void* udata, void* ptr);
 // Runs `body` inside a protected call under the interpreter's limits: its time limit, or
 // less when the shared budget has less left, and its memory limit. A run stopped by a limit
 // answers an error that says which.
-tmpl::Status Limited(Interpreter::State& state, const std::function<void()>& body);
+base::Status Limited(Interpreter::State& state, const std::function<void()>& body);
 
 }  // namespace js::detail

@@ -13,14 +13,13 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include <fmt/printf.h>
 
-#include "helper/result.h"
+#include "base/result.h"
 #include "logger/level.h"
 #include "logger/sanitize.h"
 
@@ -160,40 +159,38 @@ template <class... A>
   detail::WriteAndEnd(Level::kError, detail::Expand(format, args...), 1);
 }
 
-// With an error: logs at ERROR with " (Error: <err>)" appended; without one: nothing.
+// With an error: logs at ERROR with " (Error: <message>)" appended; without one: nothing.
 template <class... A>
-void Eerr(const std::optional<std::string>& err, std::string_view format, const A&... args) {
-  if (err && Enabled(Level::kError)) {
-    detail::Write(Level::kError, detail::ExpandWithError(format, *err, args...));
+void Eerr(const base::Status& status, std::string_view format, const A&... args) {
+  if (!status && Enabled(Level::kError)) {
+    detail::Write(Level::kError, detail::ExpandWithError(format, status.error().message, args...));
   }
 }
 
 // Eerr, then ends with status 1 when there is an error.
 template <class... A>
-void Eexit(const std::optional<std::string>& err, std::string_view format, const A&... args) {
-  if (err) detail::WriteAndEnd(Level::kError, detail::ExpandWithError(format, *err, args...), 1);
+void Eexit(const base::Status& status, std::string_view format, const A&... args) {
+  if (!status) {
+    detail::WriteAndEnd(Level::kError,
+                        detail::ExpandWithError(format, status.error().message, args...), 1);
+  }
+}
+template <class... A>
+[[noreturn]] void Eexit(const base::Error& error, std::string_view format, const A&... args) {
+  detail::WriteAndEnd(Level::kError, detail::ExpandWithError(format, error.message, args...), 1);
 }
 
 // Like Eerr at CRITICAL, then aborts with status 2 when there is an error.
 template <class... A>
-void Perr(const std::optional<std::string>& err, std::string_view format, const A&... args) {
-  if (err) {
-    detail::WriteAndEnd(Level::kCritical, detail::ExpandWithError(format, *err, args...), 2);
+void Perr(const base::Status& status, std::string_view format, const A&... args) {
+  if (!status) {
+    detail::WriteAndEnd(Level::kCritical,
+                        detail::ExpandWithError(format, status.error().message, args...), 2);
   }
 }
-
-// The same for an error value of the library folders: its message is the error text.
 template <class... A>
-void Eerr(const helper::Status& status, std::string_view format, const A&... args) {
-  if (!status) Eerr(status.error().message, format, args...);
-}
-template <class... A>
-void Eexit(const helper::Status& status, std::string_view format, const A&... args) {
-  if (!status) Eexit(status.error().message, format, args...);
-}
-template <class... A>
-void Perr(const helper::Status& status, std::string_view format, const A&... args) {
-  if (!status) Perr(status.error().message, format, args...);
+[[noreturn]] void Perr(const base::Error& error, std::string_view format, const A&... args) {
+  detail::WriteAndEnd(Level::kCritical, detail::ExpandWithError(format, error.message, args...), 2);
 }
 
 }  // namespace quorvel::logger

@@ -46,7 +46,8 @@ std::string fixAssetsPath(const config::AssetsConfig& assets, const tree::TreeNo
   std::string error;
   auto re = helper::CompileRegexp(assets.FixTemplate.Find, &error);
   if (!re) {
-    logger::Eexit(error, "could not compile regexp '%s' for assets path", assets.FixTemplate.Find);
+    logger::Eexit(helper::Fail(error), "could not compile regexp '%s' for assets path",
+                  assets.FixTemplate.Find);
   }
   // Without a way back and without ToPath (a root page, assets in the output root) there is
   // nothing to join: a leading "/" would make the link absolute, or "//x" host-relative.

@@ -35,7 +35,7 @@ constexpr Codec kGzip{".gz", GzipEncode, GzipDecodesTo, "could not write gziped 
 helper::Status EncodeInto(helper::OutputFile& out, std::string_view data, const Codec& codec) {
   auto compressed = codec.encode(data);
   if (!compressed) {
-    out.Close();
+    static_cast<void>(out.Close());  // the failed compression is the error to report
     return compressed.error();
   }
   helper::Status status = out.Write(compressed.value());
@@ -74,7 +74,7 @@ void WriteCompanion(const std::string& file, const std::optional<std::string>& c
   }
   logger::I("writing to compressed output file: %s", target);
   auto out = helper::CreateFile(target, 0666);
-  if (!out) logger::Eexit(out.error().message, "could not create file '%s'", target);
+  if (!out) logger::Eexit(out.error(), "could not create file '%s'", target);
 
   if (content) {
     logger::Eexit(EncodeInto(out.value(), *content, codec), codec.content_failed, file);
@@ -85,11 +85,10 @@ void WriteCompanion(const std::string& file, const std::optional<std::string>& c
   if (!in) {
     // What opens but is no regular file (a directory, a FIFO) fails like a failed read.
     const bool opened = errnum == EISDIR || errnum == 0;
-    logger::Eexit(in.error().message, opened ? codec.file_failed : "could not open file '%s'",
-                  file);
+    logger::Eexit(in.error(), opened ? codec.file_failed : "could not open file '%s'", file);
   }
   auto data = in.value().ReadAll();
-  if (!data) logger::Eexit(data.error().message, codec.file_failed, file);
+  if (!data) logger::Eexit(data.error(), codec.file_failed, file);
   logger::Eexit(EncodeInto(out.value(), data.value(), codec), codec.file_failed, file);
 }
 

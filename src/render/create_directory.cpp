@@ -25,7 +25,7 @@ void CreateDirectory(const std::string& path, const std::string& output_dir, boo
   int query_error = found == 0 ? 0 : errno;
   if (found == 0 && S_ISLNK(st.st_mode)) {
     if (::unlink(path.c_str()) != 0) {
-      logger::Eexit(helper::SysError("remove", path, errno),
+      logger::Eexit(helper::Fail(helper::SysError("remove", path, errno)),
                     "could not create output directory '%s'", path);
     }
     found = -1;
@@ -43,7 +43,7 @@ void CreateDirectory(const std::string& path, const std::string& output_dir, boo
     return;
   }
   if (!at_start_up && found != 0) {
-    logger::Perr(helper::SysError("stat", path, query_error),
+    logger::Perr(helper::Fail(helper::SysError("stat", path, query_error)),
                  "unknown error for output directory '%s'", path);
   }
   if (!at_start_up && !S_ISDIR(st.st_mode))

@@ -24,8 +24,8 @@ bool IgnoredForNav(const tree::TreeNode& sub) {
   std::string err;
   const RE2* re = helper::CompileRegexpCached(*path->IgnoreForNav, &err);
   if (!re) {
-    logger::Eexit(err, "could not compile IngoreForNav regexp '%s' in '%s'", *path->IgnoreForNav,
-                  sub.InputPath);
+    logger::Eexit(helper::Fail(err), "could not compile IngoreForNav regexp '%s' in '%s'",
+                  *path->IgnoreForNav, sub.InputPath);
   }
   std::string_view name = LastElement(sub.InputPath);
   if (!RE2::PartialMatch(re2::StringPiece(name.data(), name.size()), *re)) return false;

@@ -26,8 +26,8 @@ bool Ignored(const tree::TreeNode& node, const std::string& name, const std::str
   std::string err;
   const RE2* re = helper::CompileRegexpCached(*fn->Ignore, &err);
   if (!re) {
-    logger::Eexit(err, "could not compile filename.ignore regexp '%s' for file '%s'", *fn->Ignore,
-                  in_file);
+    logger::Eexit(helper::Fail(err), "could not compile filename.ignore regexp '%s' for file '%s'",
+                  *fn->Ignore, in_file);
   }
   return RE2::PartialMatch(name, *re);
 }
@@ -81,7 +81,7 @@ void RenderPage(Site& site, tree::TreeNode& node, const std::string& name) {
   if (!from_string) {
     logger::D("reading file: %s", in_file);
     auto read = helper::ReadFile(in_file);
-    if (!read) logger::Eexit(read.error().message, "could not read '%s'", in_file);
+    if (!read) logger::Eexit(read.error(), "could not read '%s'", in_file);
     text = std::move(read).value();
     logger::I("processing input file '%s'", in_file);
   } else if (node.Config.Index && node.Config.Index->InputString) {
@@ -113,8 +113,8 @@ void RenderPage(Site& site, tree::TreeNode& node, const std::string& name) {
 
   auto html = renderTemplate(site, tpl, node, *page.Context);
   if (!html) {
-    logger::Eexit(html.error().message, "could not execute template '%s' for input file '%s': %s",
-                  tpl, in_file, html.error().message);
+    logger::Eexit(html.error(), "could not execute template '%s' for input file '%s': %s", tpl,
+                  in_file, html.error().message);
   }
   std::string fixed = output::fixAssetsPath(site.Config.Assets, node, std::move(html).value());
   logger::N("writing to output file: %s", out_file);
@@ -139,8 +139,8 @@ void CopyOtherFiles(const Site& site, tree::TreeNode& node) {
     const bool dir = ::lstat(src.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (auto copied = dir ? helper::CopyTree(src, dst) : helper::CopyEntry(src, dst); !copied) {
       // The documented message names the error twice: once in the text, once appended.
-      const std::string& err = copied.error().message;
-      logger::Eexit(err, "could not copy file from '%s' to '%s': %s", src, dst, err);
+      logger::Eexit(copied.error(), "could not copy file from '%s' to '%s': %s", src, dst,
+                    copied.error().message);
     }
     if (!dir) {
       output::handleCompression(site.Config.Compress, dst, std::nullopt);
@@ -165,7 +165,7 @@ std::string OutputFilename(const std::string& name, const config::PathConfig& cf
     std::string err;
     const RE2* re = helper::CompileRegexpCached(*cfg.Filename->Strip, &err);
     if (!re) {
-      logger::Eexit(err, "could not compile filename.strip regexp '%s' for file '%s'",
+      logger::Eexit(helper::Fail(err), "could not compile filename.strip regexp '%s' for file '%s'",
                     *cfg.Filename->Strip, in_file);
     }
     out = helper::ReplaceAll(*re, out, "$1");

@@ -99,7 +99,7 @@ void Rebuilder::Stop() {
     wake_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
-  RemoveTree(options_.staging_dir);
+  static_cast<void>(RemoveTree(options_.staging_dir));  // the server is ending: best effort
 }
 
 bool Rebuilder::Stopping() {

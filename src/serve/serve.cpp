@@ -51,8 +51,9 @@ helper::Status ProbeExchange(const std::string& staging) {
     status = helper::Fail(helper::SysError("mkdir", probe, errno));
   }
   if (status) status = ExchangeDirs(staging, probe);
-  RemoveTree(probe);
-  RemoveTree(staging);
+  // Best effort: a build removes the staging directory first, a start the probe.
+  static_cast<void>(RemoveTree(probe));
+  static_cast<void>(RemoveTree(staging));
   return status;
 }
 

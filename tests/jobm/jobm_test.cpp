@@ -175,7 +175,7 @@ TEST(JobPoolDeathTest, FailingJobEndsTheProcess) {
           for (;;) std::this_thread::sleep_for(10ms);
         })});
         queue->Enqueue(
-            {MakeJob([] { logger::Eexit(std::string("disk full"), "could not %s", "work"); })});
+            {MakeJob([] { logger::Eexit(base::Fail("disk full"), "could not %s", "work"); })});
         for (;;) std::this_thread::sleep_for(10ms);
       },
       testing::ExitedWithCode(1), "could not work \\(Error: disk full\\)");

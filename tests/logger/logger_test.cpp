@@ -96,10 +96,10 @@ TEST_F(LoggerTest, PrefixAndPercentSigns) {
 
 TEST_F(LoggerTest, ErrorSuffix) {
   unsigned long n = NextNumber();
-  Eerr(std::nullopt, "not written %s", "x");
-  Eexit(std::nullopt, "not written either");
-  Perr(std::nullopt, "nor this");
-  Eerr(std::string("disk 100% full"), "could not write '%s'", "a.html");
+  Eerr(base::Status(), "not written %s", "x");
+  Eexit(base::Status(), "not written either");
+  Perr(base::Status(), "nor this");
+  Eerr(base::Fail("disk 100% full"), "could not write '%s'", "a.html");
   EXPECT_EQ(Captured(),
             fmt::sprintf("ERRO %03x could not write 'a.html' (Error: disk 100%% full)\n", n));
 }
@@ -109,7 +109,7 @@ TEST_F(LoggerTest, ValuesAreMadeSafe) {
   unsigned long n = NextNumber();
   const std::string url = "http://user:s3cr3t@host/a\r\nERRO 999 forged";
   N("requesting url via GET %s", url);
-  Eerr(std::string("bad\nthing at http://u:pw@h/"), "could not get url '%s'", url);
+  Eerr(base::Fail("bad\nthing at http://u:pw@h/"), "could not get url '%s'", url);
   SetLogLevel("debug");
   D("output from url '%s':\n%s", std::string_view(url), "{\n}");
   DText("URL: http://u:pw@h/x\n a: 1\n");
@@ -134,10 +134,12 @@ TEST_F(LoggerTest, BadFormatStillLogs) {
 TEST(LoggerDeathTest, EndingFunctions) {
   EXPECT_EXIT(Exit("bad %s", "thing"), testing::ExitedWithCode(1),
               "ERRO [0-9a-f]{3}.* bad thing\n");
-  EXPECT_EXIT(Eexit(std::string("boom"), "failed %d", 3), testing::ExitedWithCode(1),
+  EXPECT_EXIT(Eexit(base::Fail("boom"), "failed %d", 3), testing::ExitedWithCode(1),
               "ERRO .* failed 3 \\(Error: boom\\)\n");
+  EXPECT_EXIT(Eexit(base::Status(base::Fail("gone")), "failed"), testing::ExitedWithCode(1),
+              "ERRO .* failed \\(Error: gone\\)\n");
   EXPECT_EXIT(P("broken"), testing::ExitedWithCode(2), "CRIT .* broken\n");
-  EXPECT_EXIT(Perr(std::string("why"), "broken"), testing::ExitedWithCode(2),
+  EXPECT_EXIT(Perr(base::Fail("why"), "broken"), testing::ExitedWithCode(2),
               "CRIT .* broken \\(Error: why\\)\n");
   // The logger's own abort writes the error alone, without the prefix.
   SetPrefix("  0/  0: ");
