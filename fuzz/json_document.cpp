@@ -2,14 +2,17 @@
 // objects, null) and dumped as the DEBUG output of collections does.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 #include "helper/dump.h"
 #include "webrequest/json_decode.h"
+#include "webrequest/limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvel;
-  const std::string_view body(reinterpret_cast<const char*>(data), size);
-  if (auto doc = webrequest::DecodeDocument(body)) helper::Dump(*doc);
+  const std::string body(reinterpret_cast<const char*>(data), size);
+  // The bound of a run with the default body cap.
+  const auto budget = webrequest::DecodedJSONBudget(webrequest::Limits{}.json_bytes);
+  if (auto doc = webrequest::DecodeDocument(body, budget); doc.ok()) helper::Dump(doc.value());
   return 0;
 }

@@ -35,7 +35,9 @@ template <class Api>
 class Plugin {
  public:
   // `file` is the shared object's name ("quorvel-highlight.so"), `entry` its C function
-  // returning `const Api*`, `purpose` what it serves, for the error ("syntax highlighting").
+  // `const void* entry()` answering the address of its `Api` (declared with exactly that type:
+  // calling a function through a pointer of another type is undefined), `purpose` what it
+  // serves, for the error ("syntax highlighting").
   constexpr Plugin(const char* file, const char* entry, const char* purpose)
       : file_(file), entry_(entry), purpose_(purpose) {}
 

@@ -15,7 +15,7 @@ constexpr ProbeApi kProbe{EntryCalls};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ProbeApi* quorvel_test_probe() {
+extern "C" __attribute__((visibility("default"))) const void* quorvel_test_probe() {
   entry_calls.fetch_add(1);
   return &kProbe;
 }

@@ -27,7 +27,6 @@ constexpr EngineApi kEngine{EngineCodeToHtml};
 }  // namespace
 }  // namespace highlight
 
-extern "C" __attribute__((visibility("default"))) const highlight::EngineApi*
-quorvel_highlight_engine_v1() {
+extern "C" __attribute__((visibility("default"))) const void* quorvel_highlight_engine_v1() {
   return &highlight::kEngine;
 }

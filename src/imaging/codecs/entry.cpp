@@ -10,7 +10,6 @@ constexpr CodecApi kCodecs{DecodeJPEG, DecodePNG,  DecodeGIF, DecodeBMP, DecodeT
 }  // namespace
 }  // namespace imaging
 
-extern "C" __attribute__((visibility("default"))) const imaging::CodecApi*
-quorvel_imaging_codecs_v1() {
+extern "C" __attribute__((visibility("default"))) const void* quorvel_imaging_codecs_v1() {
   return &imaging::kCodecs;
 }

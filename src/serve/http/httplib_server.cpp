@@ -175,7 +175,6 @@ constexpr HttpServerApi kApi{Make};
 }  // namespace
 }  // namespace quorvel::serve
 
-extern "C" __attribute__((visibility("default"))) const quorvel::serve::HttpServerApi*
-quorvel_serve_http_v1() {
+extern "C" __attribute__((visibility("default"))) const void* quorvel_serve_http_v1() {
   return &quorvel::serve::kApi;
 }

@@ -241,7 +241,6 @@ constexpr TransferApi kTransfer{Get, UrlPath, Md5Hex};
 }  // namespace
 }  // namespace quorvel::webrequest
 
-extern "C" __attribute__((visibility("default"))) const quorvel::webrequest::TransferApi*
-quorvel_curl_transfer_v1() {
+extern "C" __attribute__((visibility("default"))) const void* quorvel_curl_transfer_v1() {
   return &quorvel::webrequest::kTransfer;
 }
