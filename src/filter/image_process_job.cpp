@@ -10,6 +10,7 @@
 
 #include "filter/image_process.h"
 #include "helper/file_io.h"
+#include "helper/file_time.h"
 #include "imaging/decode.h"
 #include "imaging/encode.h"
 #include "imaging/transform.h"
@@ -147,10 +148,6 @@ helper::Result<imaging::Image> LoadAndTransform(ImageJob& job,
   return Apply(d.image, d.full_width, d.full_height, *request);
 }
 
-bool Newer(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
 }  // namespace
 
 bool ImageUpToDate(const std::string& source, bool remote, const std::string& output) {
@@ -159,7 +156,7 @@ bool ImageUpToDate(const std::string& source, bool remote, const std::string& ou
   // A remote image has no time to compare; a local source that cannot be read is reported
   // by the job that uses it, not by remaking the image here.
   if (remote || ::stat(source.c_str(), &from) != 0) return true;
-  return !Newer(from.st_mtim, made.st_mtim);
+  return !helper::Earlier(made.st_mtim, from.st_mtim);
 }
 
 void RunImageJob(ImageJob job) {

@@ -7,6 +7,7 @@
 
 #include "config/global_config.h"
 #include "helper/file_io.h"
+#include "helper/file_time.h"
 #include "helper/list_dir.h"
 #include "jobm/jobm.h"
 #include "logger/logger.h"
@@ -43,10 +44,6 @@ helper::Status EncodeInto(helper::OutputFile& out, std::string_view data, const 
   return status ? closed : status;
 }
 
-bool Older(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
-}
-
 // Whether the companion `target` of `file` from an earlier run can stay: a regular file, not
 // older than `file` (the web server refuses an older one), and exactly the stream of `file`'s
 // bytes, so that a companion cut short by an ended run or made from other bytes is remade.
@@ -55,7 +52,7 @@ bool CompanionUpToDate(const std::string& file, const std::string& target,
                        const std::optional<std::string>& content, const Codec& codec) {
   struct stat companion, source;
   if (::lstat(target.c_str(), &companion) != 0 || !S_ISREG(companion.st_mode) ||
-      ::stat(file.c_str(), &source) != 0 || Older(companion.st_mtim, source.st_mtim)) {
+      ::stat(file.c_str(), &source) != 0 || helper::Earlier(companion.st_mtim, source.st_mtim)) {
     return false;
   }
   auto compressed = helper::ReadFile(target);

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "helper/file_time.h"
 #include "helper/path_clean.h"
 #include "helper/url.h"
 #include "serve/byte_range.h"
@@ -22,9 +23,7 @@ bool NotOlder(const std::string& a, const std::string& b) {
   struct stat a_info {};
   struct stat b_info {};
   if (stat(a.c_str(), &a_info) != 0 || stat(b.c_str(), &b_info) != 0) return false;
-  const timespec& at = a_info.st_mtim;
-  const timespec& bt = b_info.st_mtim;
-  return at.tv_sec != bt.tv_sec ? at.tv_sec > bt.tv_sec : at.tv_nsec >= bt.tv_nsec;
+  return !helper::Earlier(a_info.st_mtim, b_info.st_mtim);
 }
 
 // The real path of `path` when it is a regular file inside `root`, else empty.
