@@ -9,10 +9,10 @@
 
 namespace quorvel::collections {
 
-tmpl::Result<tmpl::Value> RequestFn(render::Site&, tree::TreeNode*,
+tmpl::Result<tmpl::Value> RequestFn(render::Site& site, tree::TreeNode*,
                                     std::span<const tmpl::Value> args) {
   if (args.empty()) return tmpl::MakeError("fnRequest", "fnRequest needs a url");
-  auto doc = webrequest::GetJSON(args[0].ToString());
+  auto doc = webrequest::GetJSON(site.web, args[0].ToString());
   if (!doc) logger::Exit("%s", doc.error().message);
   return std::move(doc).value();
 }

@@ -173,7 +173,7 @@ void HandleCollection(render::Site& site, Collections& collections, tree::TreeNo
       it->second.hit++;
     } else {
       logger::N("reading collection from: %s", source);
-      auto doc = webrequest::GetJSON(url);
+      auto doc = webrequest::GetJSON(site.web, url);
       if (!doc) logger::Exit("%s", doc.error().message);
       it = colCache.emplace(url, colCacheEntry{std::move(doc).value(), 0, {}}).first;
     }

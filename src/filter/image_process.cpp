@@ -196,7 +196,7 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args, Image
   } else if (!first || ImageUpToDate(source, remote, output)) {
     logger::N("skipped processing image from %s to %s, file already exists", source, output);
   } else {
-    ImageJob job{source, remote, output, std::move(c)};
+    ImageJob job{source, remote, output, std::move(c), &scope->site.web};
     std::vector<jobm::Job> list;
     list.push_back(jobm::Job{[job = std::move(job)]() mutable { RunImageJob(std::move(job)); },
                              source, "image process", output});

@@ -15,6 +15,7 @@
 #include "config/path_config.h"
 #include "helper/result.h"
 #include "tmpl/filter.h"
+#include "webrequest/cache.h"
 
 namespace quorvel::filter {
 
@@ -44,6 +45,7 @@ struct ImageJob {
   bool Remote = false;
   std::string Output;  // path of the file to write
   config::ImagingConfig Imaging;
+  webrequest::Cache* Web = nullptr;  // the run's fetched images, for a remote source
 };
 
 // Whether the image at `output` exists and need not be made again: its local source is not

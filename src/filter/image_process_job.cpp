@@ -115,7 +115,7 @@ helper::Result<imaging::Image> Apply(const imaging::Image& src, int full_width, 
 helper::Result<imaging::Image> LoadAndTransform(ImageJob& job,
                                                 const std::optional<imaging::Request>& request) {
   if (job.Remote) {
-    auto fetched = webrequest::GetImage(job.Source);
+    auto fetched = webrequest::GetImage(*job.Web, job.Source);
     if (!fetched) {
       logger::Eexit(fetched.error(), "filter:image_resize, could not open image '%s'", job.Source);
     }

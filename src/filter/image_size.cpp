@@ -42,11 +42,12 @@ helper::Result<Size> LocalSize(const std::string& path) {
   return Size(decoded.value().full_width, decoded.value().full_height);
 }
 
-helper::Result<Size> SourceSize(const std::string& source, bool remote, ImageSizes& known) {
+helper::Result<Size> SourceSize(const std::string& source, bool remote, ImageSizes& known,
+                                webrequest::Cache& web) {
   if (auto it = known.find(source); it != known.end()) return it->second;
   helper::Result<Size> size = helper::Fail("");
   if (remote) {
-    auto image = webrequest::GetImage(source);
+    auto image = webrequest::GetImage(web, source);
     if (!image) return image.error();
     size = Size(image.value()->img.width(), image.value()->img.height());
   } else {
@@ -71,12 +72,13 @@ std::optional<Size> ProcessedSize(const config::ImagingConfig& c, int width, int
 }
 
 tmpl::Result<tmpl::Value> ImageSizeFilter(const tmpl::FilterArgs& args, ImageSizes& known) {
-  const tree::TreeNode* node = render::PageNodeOf(args);
+  const render::PageScope* scope = render::ScopeOf(args);
+  const tree::TreeNode* node = scope ? scope->node : nullptr;
   if (!node) return tmpl::MakeError(kSender, "no page is being rendered");
   const std::string source_text = args.input.ToString();
   const bool remote = source_text.starts_with("http://") || source_text.starts_with("https://");
   const std::string source = remote ? source_text : node->ResolveInputPath(source_text);
-  auto size = SourceSize(source, remote, known);
+  auto size = SourceSize(source, remote, known, scope->site.web);
   if (!size) {
     return tmpl::MakeError(
         kSender, "could not read the size of image '" + source + "': " + size.error().message);

@@ -19,6 +19,7 @@
 #include "tmpl/template.h"
 #include "tmpl/value.h"
 #include "tree/tree_node.h"
+#include "webrequest/cache.h"
 
 namespace quorvel::render {
 
@@ -55,6 +56,9 @@ struct Site {
   // Called on the main thread after each page is written (the sitemap and the link check
   // collect the pages through them).
   std::vector<std::function<void(const WrittenPage&)>> page_observers;
+  // The remote documents and images fetched in this run (collections, fnRequest, image
+  // filters and their jobs); a later run fetches again.
+  webrequest::Cache web;
 };
 
 // What the program's filters see of the execution that calls them: the run, the context

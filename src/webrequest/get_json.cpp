@@ -1,7 +1,5 @@
 #include "webrequest/get_json.h"
 
-#include <map>
-
 #include <fmt/printf.h>
 
 #include "logger/logger.h"
@@ -12,12 +10,6 @@
 namespace quorvel::webrequest {
 namespace {
 
-// wrJSONCache: documents by the exact URL text; only grows.
-std::map<std::string, helper::Value, std::less<>>& JSONCache() {
-  static std::map<std::string, helper::Value, std::less<>> cache;
-  return cache;
-}
-
 template <class... A>
 helper::Error Failure(const char* format, const A&... args) {
   return helper::Fail(fmt::sprintf(format, args...));
@@ -25,8 +17,8 @@ helper::Error Failure(const char* format, const A&... args) {
 
 }  // namespace
 
-helper::Result<helper::Value> GetJSON(const std::string& url) {
-  auto& cache = JSONCache();
+helper::Result<helper::Value> GetJSON(Cache& run, const std::string& url) {
+  auto& cache = run.json;
   if (auto it = cache.find(url); it != cache.end()) return it->second;
 
   const std::int64_t cap = GetLimits().json_bytes;

@@ -5,10 +5,11 @@
 
 #include "helper/result.h"
 #include "helper/value.h"
+#include "webrequest/cache.h"
 
 namespace quorvel::webrequest {
 
-// The document at `url` (see DecodeDocument), from the cache when this exact URL text was
+// The document at `url` (see DecodeDocument), from the run's `cache` when this exact URL text was
 // fetched before; the cached value is shared, callers only read it. Logs the body at DEBUG
 // before the status and content type are judged. On failure the error's message is the
 // whole log line the caller ends the run with: "could not get url '%s' (Error: %s)",
@@ -18,6 +19,6 @@ namespace quorvel::webrequest {
 // values would take more than DecodedJSONBudget as "could not read json from '%s': document
 // too large: ...".
 // Main thread only; a failure leaves no cache entry.
-helper::Result<helper::Value> GetJSON(const std::string& url);
+helper::Result<helper::Value> GetJSON(Cache& cache, const std::string& url);
 
 }  // namespace quorvel::webrequest

@@ -13,17 +13,6 @@ namespace {
 
 using Fetch = std::shared_future<helper::Result<ImagePtr>>;
 
-struct ImageCache {
-  std::mutex mutex;
-  // Finished fetches and fetches under way; failed ones are removed.
-  std::map<std::string, Fetch> entries;
-};
-
-ImageCache& Cache() {
-  static ImageCache cache;
-  return cache;
-}
-
 helper::Result<ImagePtr> Download(const std::string& url) {
   auto response = Get(url, GetLimits().image_bytes);
   if (!response) {
@@ -46,25 +35,24 @@ helper::Result<ImagePtr> Download(const std::string& url) {
 
 }  // namespace
 
-helper::Result<ImagePtr> GetImage(const std::string& url) {
-  ImageCache& cache = Cache();
+helper::Result<ImagePtr> GetImage(Cache& cache, const std::string& url) {
   std::promise<helper::Result<ImagePtr>> promise;
   Fetch fetch;
   {
-    std::lock_guard lock(cache.mutex);
-    auto it = cache.entries.find(url);
-    if (it != cache.entries.end()) {
+    std::lock_guard lock(cache.image_mutex);
+    auto it = cache.images.find(url);
+    if (it != cache.images.end()) {
       fetch = it->second;
     } else {
-      cache.entries.emplace(url, promise.get_future().share());
+      cache.images.emplace(url, promise.get_future().share());
     }
   }
   // Cached, or being fetched by another thread: wait for that one.
   if (fetch.valid()) return fetch.get();
   helper::Result<ImagePtr> result = Download(url);
   if (!result) {
-    std::lock_guard lock(cache.mutex);
-    cache.entries.erase(url);
+    std::lock_guard lock(cache.image_mutex);
+    cache.images.erase(url);
   }
   promise.set_value(result);
   return result;

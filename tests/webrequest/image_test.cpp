@@ -20,6 +20,9 @@ namespace {
 
 using quorvel::testing::HttpServer;
 
+// The fetches of one run, shared by the tests of this file.
+Cache run;
+
 imaging::Image Solid(int w, int h, uint8_t r) {
   imaging::Image img(w, h);
   for (size_t i = 0; i < img.size_bytes(); i += 4) {
@@ -62,11 +65,11 @@ std::string* GetImageTest::dir = nullptr;
 
 TEST_F(GetImageTest, DecodesByContentAndCachesByUrl) {
   const std::string url = server->Url("/photo.jpg");
-  auto first = GetImage(url);
+  auto first = GetImage(run, url);
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(first.value()->format, "png");
   EXPECT_EQ(first.value()->img.width(), 30);
-  auto second = GetImage(url);
+  auto second = GetImage(run, url);
   ASSERT_TRUE(second);
   EXPECT_EQ(second.value().get(), first.value().get());
   EXPECT_EQ(server->Count("/photo.jpg"), 1);
@@ -74,18 +77,18 @@ TEST_F(GetImageTest, DecodesByContentAndCachesByUrl) {
 
 TEST_F(GetImageTest, FailuresAreReturnedAndNotKept) {
   const std::string gone = server->Url("/gone.png");
-  auto r = GetImage(gone);
+  auto r = GetImage(run, gone);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "could read body from url '" + gone + "': image: unknown format");
-  EXPECT_FALSE(GetImage(gone));
+  EXPECT_FALSE(GetImage(run, gone));
   EXPECT_EQ(server->Count("/gone.png"), 2);
 
   const std::string text = server->Url("/notes.txt");
-  EXPECT_EQ(GetImage(text).error().message,
+  EXPECT_EQ(GetImage(run, text).error().message,
             "could read body from url '" + text + "': image: unknown format");
 
   const std::string refused = "http://127.0.0.1:1/x.png";
-  auto t = GetImage(refused);
+  auto t = GetImage(run, refused);
   ASSERT_FALSE(t);
   EXPECT_EQ(t.error().message.rfind("could not get url '" + refused + "': ", 0), 0u)
       << t.error().message;
@@ -94,7 +97,7 @@ TEST_F(GetImageTest, FailuresAreReturnedAndNotKept) {
 TEST_F(GetImageTest, BodyIsCapped) {
   SetLimits({.json_bytes = kMiB, .image_bytes = 2 * kMiB});
   const std::string url = server->Url("/endless.png");
-  auto r = GetImage(url);
+  auto r = GetImage(run, url);
   SetLimits(Limits{});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message,
@@ -108,7 +111,7 @@ TEST_F(GetImageTest, ManyThreadsAtOnce) {
   std::vector<int> widths(24, -1);
   for (int t = 0; t < 24; ++t) {
     threads.emplace_back([&, t] {
-      auto r = GetImage(server->Url("/img" + std::to_string(t % 6) + ".gif"));
+      auto r = GetImage(run, server->Url("/img" + std::to_string(t % 6) + ".gif"));
       widths[size_t(t)] = r ? r.value()->img.width() : 0;
     });
   }

@@ -16,6 +16,9 @@ namespace {
 
 using quorvel::testing::HttpServer;
 
+// The fetches of one run, shared by the tests of this file.
+Cache run;
+
 const char* kRoutes = R"({
   "/obj": {"body": "{\"a\": 1}"},
   "/list": {"body": "[{\"n\": \"x\"}, {\"n\": 1}]", "type": "application/json; charset=utf-8"},
@@ -87,17 +90,17 @@ TEST_F(WebRequest, GetRefusesWhatIsNotHttp) {
 }
 
 TEST_F(WebRequest, GetJSONDocumentsAndContentTypes) {
-  auto obj = GetJSON(Url("/obj"));
+  auto obj = GetJSON(run, Url("/obj"));
   ASSERT_TRUE(obj) << obj.error().message;
   EXPECT_EQ(obj.value().Find("a")->AsDouble(), 1.0);
 
-  auto list = GetJSON(Url("/list"));
+  auto list = GetJSON(run, Url("/list"));
   ASSERT_TRUE(list) << list.error().message;
   ASSERT_EQ(list.value().AsList().size(), 2u);
   EXPECT_TRUE(list.value().AsList()[1].Find("n")->IsDouble());
 
-  EXPECT_TRUE(GetJSON(Url("/ld")));
-  EXPECT_TRUE(GetJSON(Url("/slow")));  // slow, but sending: waited for
+  EXPECT_TRUE(GetJSON(run, Url("/ld")));
+  EXPECT_TRUE(GetJSON(run, Url("/slow")));  // slow, but sending: waited for
 }
 
 TEST_F(WebRequest, GetJSONFailureMessages) {
@@ -116,7 +119,7 @@ TEST_F(WebRequest, GetJSONFailureMessages) {
   };
   for (const auto& c : cases) {
     const std::string url = Url(c.path);
-    auto r = GetJSON(url);
+    auto r = GetJSON(run, url);
     ASSERT_FALSE(r) << c.path;
     std::string want = c.message;
     want.replace(want.find('@'), 1, url);
@@ -124,12 +127,14 @@ TEST_F(WebRequest, GetJSONFailureMessages) {
   }
 
   const std::string refused = "http://127.0.0.1:1/x";
-  EXPECT_TRUE(
-      GetJSON(refused).error().message.starts_with("could not get url '" + refused + "' (Error: "));
+  EXPECT_TRUE(GetJSON(run, refused)
+                  .error()
+                  .message.starts_with("could not get url '" + refused + "' (Error: "));
   const std::string truncated = Url("/truncated");
-  EXPECT_TRUE(GetJSON(truncated).error().message.starts_with("could not read body from url '" +
-                                                             truncated + "' (Error: "))
-      << GetJSON(truncated).error().message;
+  EXPECT_TRUE(GetJSON(run, truncated)
+                  .error()
+                  .message.starts_with("could not read body from url '" + truncated + "' (Error: "))
+      << GetJSON(run, truncated).error().message;
 }
 
 // A body beyond the cap stops the transfer, whether it streams without end or its length
@@ -144,7 +149,7 @@ TEST_F(WebRequest, BodiesAreCapped) {
   SetLimits({.json_bytes = kMiB, .image_bytes = kMiB});
   const auto start = std::chrono::steady_clock::now();
   for (const char* path : {"/endless", "/announces"}) {
-    auto r = GetJSON(Url(path));
+    auto r = GetJSON(run, Url(path));
     ASSERT_FALSE(r) << path;
     EXPECT_EQ(r.error().message, "could not get url '" + Url(path) +
                                      "' (Error: the response body is larger than the limit of "
@@ -173,7 +178,7 @@ TEST_F(WebRequest, DecodedSizeIsBounded) {
   }
   HttpServer big(R"({"/big.json": {"body": ")" + quoted + R"("}})");
   SetLimits({.json_bytes = kMiB, .image_bytes = kMiB});
-  auto r = GetJSON(big.Url("/big.json"));
+  auto r = GetJSON(run, big.Url("/big.json"));
   SetLimits(Limits{});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "could not read json from '" + big.Url("/big.json") +
@@ -184,7 +189,7 @@ TEST_F(WebRequest, DecodedSizeIsBounded) {
 TEST_F(WebRequest, GetJSONLogsTheBodyBeforeJudgingTheStatus) {
   logger::SetLogLevel("debug");
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(GetJSON(Url("/missing")));
+  EXPECT_FALSE(GetJSON(run, Url("/missing")));
   std::string log = ::testing::internal::GetCapturedStderr();
   logger::SetLogLevel("notice");
   EXPECT_NE(log.find("output from url '" + Url("/missing") + "':\n<html>gone</html>"),
@@ -193,25 +198,29 @@ TEST_F(WebRequest, GetJSONLogsTheBodyBeforeJudgingTheStatus) {
 }
 
 TEST_F(WebRequest, GetJSONFetchesEachUrlOnce) {
-  auto first = GetJSON(Url("/once"));
-  auto second = GetJSON(Url("/once"));
+  auto first = GetJSON(run, Url("/once"));
+  auto second = GetJSON(run, Url("/once"));
   ASSERT_TRUE(first && second);
   EXPECT_EQ(server->Count("/once"), 1);
   // The cached document is shared, not copied.
   EXPECT_EQ(first.value().map_ptr().get(), second.value().map_ptr().get());
   // The cache key is the URL text as given.
-  EXPECT_TRUE(GetJSON(Url("/once?")));
+  EXPECT_TRUE(GetJSON(run, Url("/once?")));
   EXPECT_EQ(server->Count("/once"), 2);
+  // Another run fetches again.
+  Cache next_run;
+  EXPECT_TRUE(GetJSON(next_run, Url("/once")));
+  EXPECT_EQ(server->Count("/once"), 3);
 
   // A failure leaves no entry: the next call asks again.
-  EXPECT_FALSE(GetJSON(Url("/fails")));
-  EXPECT_FALSE(GetJSON(Url("/fails")));
+  EXPECT_FALSE(GetJSON(run, Url("/fails")));
+  EXPECT_FALSE(GetJSON(run, Url("/fails")));
   EXPECT_EQ(server->Count("/fails"), 2);
 }
 
 TEST_F(WebRequest, StalledServerIsGivenUp) {
   SetStallTimeout(1);
-  auto r = GetJSON(Url("/silent"));
+  auto r = GetJSON(run, Url("/silent"));
   SetStallTimeout(120);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().message.starts_with("could not get url")) << r.error().message;
@@ -219,7 +228,7 @@ TEST_F(WebRequest, StalledServerIsGivenUp) {
 
 TEST(WebRequestTls, SelfSignedCertificateIsRefused) {
   HttpServer tls(R"({"/obj": {"body": "{}"}})", "", true);
-  auto r = GetJSON(tls.Url("/obj"));
+  auto r = GetJSON(run, tls.Url("/obj"));
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().message.find("certificate"), std::string::npos) << r.error().message;
 }
