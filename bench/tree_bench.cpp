@@ -73,7 +73,10 @@ void BM_ReadContentDir(benchmark::State& state) {
   const quorvel::config::PathConfig defaults = quorvel::config::DefaultPathConfig();
   for (auto _ : state) {
     quorvel::tree::TreeNode root;
-    root.ReadContentDir(content, "out", "", defaults);
+    if (!root.ReadContentDir(content, "out", "", defaults)) {
+      state.SkipWithError("the content tree could not be read");
+      break;
+    }
     benchmark::DoNotOptimize(root.Sub.size());
   }
   state.counters["dirs"] = 1 + kSections * (1 + kPagesPerSection);

@@ -33,6 +33,12 @@ void RegisterScriptFilters(render::Site& site) {
   }
 }
 
+// The owner of the steps of a run ends it on a step's failure with the step's line: at
+// ERROR with status 1, the asset copy at CRITICAL with status 2.
+void ExitOnError(const helper::Status& status) {
+  if (!status) logger::Exit("%s", status.error().message);
+}
+
 }  // namespace
 
 void Run(const config::GlobalConfig& config, bool check) {
@@ -53,11 +59,14 @@ void Run(const config::GlobalConfig& config, bool check) {
   root.Run().InputDir = in_dir;
   root.Run().OutputDir = out_dir;
   root.Run().handleCollections = site.handleCollections;
-  root.ReadContentDir(in_dir + "/content", out_dir, "", default_path_config);
+  ExitOnError(root.ReadContentDir(in_dir + "/content", out_dir, "", default_path_config));
   render::ProcessContent(site, root);
-  pages.WriteSitemap();
-  output::ProcessAssets(config);
-  output::WriteWebserverConfig(config, root);
+  ExitOnError(pages.WriteSitemap());
+  if (auto copied = output::ProcessAssets(config); !copied) {
+    logger::P("%s", copied.error().message);
+  }
+  ExitOnError(output::CompressAssets(config));
+  ExitOnError(output::WriteWebserverConfig(config, root));
   jobm::Wait();
   // After the jobs, so that processed images count.
   if (check && serve::ReportingToServer()) {

@@ -39,10 +39,11 @@ void WrittenPages::Collect(const render::WrittenPage& page) {
                             ModificationTime(page.InputFile)});
 }
 
-void WrittenPages::WriteSitemap() const {
+helper::Status WrittenPages::WriteSitemap() const {
   const std::string& base_url = config_.Sitemap.BaseURL;
-  if (base_url.empty()) return;
-  output::WriteSitemap(config_.Compress, config_.Directories.Output, base_url, sitemap_pages_);
+  if (base_url.empty()) return {};
+  return output::WriteSitemap(config_.Compress, config_.Directories.Output, base_url,
+                              sitemap_pages_);
 }
 
 check::LinkReport WrittenPages::CheckLinks(

@@ -10,6 +10,7 @@
 
 #include "check/link_check.h"
 #include "config/global_config.h"
+#include "helper/result.h"
 #include "output/sitemap.h"
 #include "render/site.h"
 #include "serve/build_report.h"
@@ -24,8 +25,9 @@ class WrittenPages {
   WrittenPages(const WrittenPages&) = delete;
   WrittenPages& operator=(const WrittenPages&) = delete;
 
-  // Writes sitemap.xml when the site's config.yml sets Sitemap.BaseURL.
-  void WriteSitemap() const;
+  // Writes sitemap.xml when the site's config.yml sets Sitemap.BaseURL (see
+  // output::WriteSitemap for its failure).
+  [[nodiscard]] helper::Status WriteSitemap() const;
 
   // Checks the links of the collected HTML pages and logs one ERROR line per broken link;
   // answers how many are broken.

@@ -16,38 +16,49 @@ std::string Below(const std::string& base, const std::string& path) {
   return path.starts_with('/') ? path : base + "/" + path;
 }
 
+std::string AssetsTarget(const config::GlobalConfig& site) {
+  return Below(site.Directories.Output, site.Assets.ToPath);
+}
+
 }  // namespace
 
-void ProcessAssets(const config::GlobalConfig& site) {
+helper::Status ProcessAssets(const config::GlobalConfig& site) {
   const config::AssetsConfig& assets = site.Assets;
-  if (assets.Action != "copy") return;
+  if (assets.Action != "copy") return {};
   const std::string from = Below(site.Directories.Input, assets.FromPath);
-  const std::string to = Below(site.Directories.Output, assets.ToPath);
+  const std::string to = AssetsTarget(site);
   logger::N("copying assets from '%s' to '%s'", from, to);
   // Inside the output directory, links on the way (copied from the content, for example) are
   // replaced, never written through; unless the target is the source path or overlaps it
   // (the same directory as input and output), where the links are the user's own.
+  helper::Status copied;
   if (!helper::IsWithin(from, to) && !helper::IsWithin(to, from)) {
-    logger::Perr(helper::ReplaceLinksBelow(site.Directories.Output, to),
-                 "could not copy assets from '%s' to '%s'", from, to);
+    copied = helper::ReplaceLinksBelow(site.Directories.Output, to);
   }
   // Dot files (.git, .DS_Store, .env) below the source are not published.
   const auto published = [](std::string_view rel) { return !tree::IsHiddenPath(rel); };
-  logger::Perr(helper::CopyTree(from, to, published), "could not copy assets from '%s' to '%s'",
-               from, to);
-  if (assets.Compress) compressFilesInDir(site.Compress, to);
+  if (copied) copied = helper::CopyTree(from, to, published);
+  if (!copied) {
+    return helper::FailWith(copied.error(), "could not copy assets from '%s' to '%s'", from, to);
+  }
+  return {};
 }
 
-std::string fixAssetsPath(const config::AssetsConfig& assets, const tree::TreeNode& node,
-                          std::string str) {
+helper::Status CompressAssets(const config::GlobalConfig& site) {
+  if (site.Assets.Action != "copy" || !site.Assets.Compress) return {};
+  return compressFilesInDir(site.Compress, AssetsTarget(site));
+}
+
+helper::Result<std::string> fixAssetsPath(const config::AssetsConfig& assets,
+                                          const tree::TreeNode& node, std::string str) {
   if (assets.FixTemplate.Find.empty()) return str;
   logger::D("fixing assets paths for path '%s'", node.CurrentNavPath());
 
   std::string error;
   auto re = helper::CompileRegexp(assets.FixTemplate.Find, &error);
   if (!re) {
-    logger::Eexit(helper::Fail(error), "could not compile regexp '%s' for assets path",
-                  assets.FixTemplate.Find);
+    return helper::FailWith(helper::Fail(error), "could not compile regexp '%s' for assets path",
+                            assets.FixTemplate.Find);
   }
   // Without a way back and without ToPath (a root page, assets in the output root) there is
   // nothing to join: a leading "/" would make the link absolute, or "//x" host-relative.

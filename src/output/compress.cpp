@@ -62,47 +62,56 @@ bool CompanionUpToDate(const std::string& file, const std::string& target,
   return data && codec.decodes_to(compressed.value(), data.value());
 }
 
-void WriteCompanion(const std::string& file, const std::optional<std::string>& content,
-                    const Codec& codec) {
+helper::Status WriteCompanion(const std::string& file, const std::optional<std::string>& content,
+                              const Codec& codec) {
   const std::string target = file + codec.suffix;
   if (CompanionUpToDate(file, target, content, codec)) {
     logger::D("compressed output file is up to date: %s", target);
-    return;
+    return {};
   }
   logger::I("writing to compressed output file: %s", target);
   auto out = helper::CreateFile(target, 0666);
-  if (!out) logger::Eexit(out.error(), "could not create file '%s'", target);
+  if (!out) return helper::FailWith(out.error(), "could not create file '%s'", target);
 
   if (content) {
-    logger::Eexit(EncodeInto(out.value(), *content, codec), codec.content_failed, file);
-    return;
+    if (auto done = EncodeInto(out.value(), *content, codec); !done) {
+      return helper::FailWith(done.error(), codec.content_failed, file);
+    }
+    return {};
   }
   int errnum = 0;
   auto in = helper::OpenFile(file, &errnum);
   if (!in) {
     // What opens but is no regular file (a directory, a FIFO) fails like a failed read.
     const bool opened = errnum == EISDIR || errnum == 0;
-    logger::Eexit(in.error(), opened ? codec.file_failed : "could not open file '%s'", file);
+    return helper::FailWith(in.error(), opened ? codec.file_failed : "could not open file '%s'",
+                            file);
   }
   auto data = in.value().ReadAll();
-  if (!data) logger::Eexit(data.error(), codec.file_failed, file);
-  logger::Eexit(EncodeInto(out.value(), data.value(), codec), codec.file_failed, file);
+  if (!data) return helper::FailWith(data.error(), codec.file_failed, file);
+  if (auto done = EncodeInto(out.value(), data.value(), codec); !done) {
+    return helper::FailWith(done.error(), codec.file_failed, file);
+  }
+  return {};
 }
 
 }  // namespace
 
-void ForEachFileBelow(const std::string& dir,
-                      const std::function<void(const std::string&)>& visit) {
+helper::Status ForEachFileBelow(const std::string& dir,
+                                const std::function<void(const std::string&)>& visit) {
   std::vector<helper::DirEntry> entries;
-  logger::Eexit(helper::ListDir(dir, entries), "could not read dir '%s'", dir);
+  if (auto listed = helper::ListDir(dir, entries); !listed) {
+    return helper::FailWith(listed.error(), "could not read dir '%s'", dir);
+  }
   for (const helper::DirEntry& entry : entries) {
     std::string path = dir + "/" + entry.name;
-    if (entry.kind == helper::EntryKind::kDirectory) {
-      ForEachFileBelow(path, visit);
-    } else {
+    if (entry.kind != helper::EntryKind::kDirectory) {
       visit(path);
+    } else if (auto walked = ForEachFileBelow(path, visit); !walked) {
+      return walked;
     }
   }
+  return {};
 }
 
 std::string_view CompressExtension(std::string_view filename) {
@@ -111,16 +120,19 @@ std::string_view CompressExtension(std::string_view filename) {
   return dot == std::string_view::npos ? std::string_view() : base.substr(dot);
 }
 
-void handleBrotliCompression(const std::string& filename,
-                             const std::optional<std::string>& content) {
-  WriteCompanion(filename, content, kBrotli);
+helper::Status handleBrotliCompression(const std::string& filename,
+                                       const std::optional<std::string>& content) {
+  return WriteCompanion(filename, content, kBrotli);
 }
 
-void CompressFile(const config::CompressConfig& conf, const std::string& filename,
-                  const std::optional<std::string>& content) {
-  if (!conf.Extensions.contains(std::string(CompressExtension(filename)))) return;
-  if (conf.Brotli) handleBrotliCompression(filename, content);
-  if (conf.GZIP) WriteCompanion(filename, content, kGzip);
+helper::Status CompressFile(const config::CompressConfig& conf, const std::string& filename,
+                            const std::optional<std::string>& content) {
+  if (!conf.Extensions.contains(std::string(CompressExtension(filename)))) return {};
+  if (conf.Brotli) {
+    if (auto written = handleBrotliCompression(filename, content); !written) return written;
+  }
+  if (conf.GZIP) return WriteCompanion(filename, content, kGzip);
+  return {};
 }
 
 void handleCompression(const config::CompressConfig& conf, const std::string& filename,
@@ -133,19 +145,22 @@ void handleCompression(const config::CompressConfig& conf, const std::string& fi
     progress::IncrDone("compress");
     return;
   }
-  // The job owns a copy of the settings: the run's configuration is the main thread's.
-  jobm::Job job{
-      [conf, filename, content = std::move(content)] { CompressFile(conf, filename, content); },
-      filename, "compress", filename};
+  // The job owns a copy of the settings: the run's configuration is the main thread's. A
+  // failed job ends the run at once, from its worker.
+  jobm::Job job{[conf, filename, content = std::move(content)] {
+                  const helper::Status done = CompressFile(conf, filename, content);
+                  if (!done) logger::Exit("%s", done.error().message);
+                },
+                filename, "compress", filename};
   std::vector<jobm::Job> list;
   list.push_back(std::move(job));
   jobm::Enqueue(std::move(list));
 }
 
-void compressFilesInDir(const config::CompressConfig& conf, const std::string& dir) {
+helper::Status compressFilesInDir(const config::CompressConfig& conf, const std::string& dir) {
   logger::N("compressing configured files in: %s", dir);
-  ForEachFileBelow(dir,
-                   [&](const std::string& file) { handleCompression(conf, file, std::nullopt); });
+  return ForEachFileBelow(
+      dir, [&](const std::string& file) { handleCompression(conf, file, std::nullopt); });
 }
 
 }  // namespace quorvel::output

@@ -3,7 +3,8 @@
 //
 // handleCompression and compressFilesInDir run on the main thread and only queue jobs; the
 // companions are written on the worker threads (jobm). Every failure inside a job is fatal:
-// logged at ERROR and the process ends with status 1 from that worker.
+// logged at ERROR and the process ends with status 1 from that worker. A directory that
+// cannot be listed is answered to the caller on the main thread.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "config/global_config.h"
+#include "helper/result.h"
 
 namespace quorvel::output {
 
@@ -25,22 +27,26 @@ void handleCompression(const config::CompressConfig& conf, const std::string& fi
                        std::optional<std::string> content);
 
 // Queues every file below `dir`, directories depth first, entries in byte order of their
-// names. A directory that cannot be listed is fatal.
-void compressFilesInDir(const config::CompressConfig& conf, const std::string& dir);
+// names. Stops at a directory that cannot be listed: "could not read dir '%s' (Error: %s)".
+[[nodiscard]] helper::Status compressFilesInDir(const config::CompressConfig& conf,
+                                                const std::string& dir);
 
 // Calls `visit` with dir + "/" + name for every entry below `dir` that is not a directory,
-// walking directories depth first and entries in byte order of their names. A directory
-// that cannot be listed is fatal.
-void ForEachFileBelow(const std::string& dir, const std::function<void(const std::string&)>& visit);
+// walking directories depth first and entries in byte order of their names. Stops at a
+// directory that cannot be listed: "could not read dir '%s' (Error: %s)".
+[[nodiscard]] helper::Status ForEachFileBelow(const std::string& dir,
+                                              const std::function<void(const std::string&)>& visit);
 
 // The job itself: writes the configured companions of `filename` now, .br complete
-// before .gz starts.
-void CompressFile(const config::CompressConfig& conf, const std::string& filename,
-                  const std::optional<std::string>& content);
+// before .gz starts. Answers the first failure with the line the job ends the run with
+// ("could not create file '%s' (Error: %s)", ...).
+[[nodiscard]] helper::Status CompressFile(const config::CompressConfig& conf,
+                                          const std::string& filename,
+                                          const std::optional<std::string>& content);
 
 // Writes filename + ".br"; part of CompressFile.
-void handleBrotliCompression(const std::string& filename,
-                             const std::optional<std::string>& content);
+[[nodiscard]] helper::Status handleBrotliCompression(const std::string& filename,
+                                                     const std::optional<std::string>& content);
 
 // The last path element's text from its last "." on ("a/b.tar.gz" -> ".gz"), or empty.
 std::string_view CompressExtension(std::string_view filename);

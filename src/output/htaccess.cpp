@@ -1,5 +1,6 @@
 #include "output/htaccess.h"
 
+#include "helper/result.h"
 #include "helper/write_if_changed.h"
 #include "logger/logger.h"
 #include "output/compress.h"
@@ -25,15 +26,34 @@ void AppendExtensionBlock(std::string& out, std::string_view quoted, std::string
   out.append("\n      Header append Vary Accept-Encoding\n    </FilesMatch>\n\n");
 }
 
-void CheckValue(std::string_view value, std::string_view what, const std::string& config_file) {
-  if (HasControlCharacter(value)) {
-    logger::Exit("%s in '%s' contains a line break or another control character", what,
-                 config_file);
-  }
+helper::Status CheckValue(std::string_view value, std::string_view what,
+                          const std::string& config_file) {
+  if (!HasControlCharacter(value)) return {};
+  return helper::Failf("%s in '%s' contains a line break or another control character", what,
+                       config_file);
 }
 
-void WriteConfigFile(const std::string& file, const std::string& text) {
-  logger::Eexit(helper::WriteFileIfChanged(file, text, 0644), "could not write '%s'", file);
+// The configured values the root file is made of.
+helper::Status CheckRootValues(const config::GlobalConfig& site, std::string_view go_to,
+                               const std::string& root_config) {
+  if (auto checked = CheckValue(go_to, "This.GoTo", root_config); !checked) return checked;
+  const std::string site_config = site.Directories.Input + "/config.yml";
+  for (const auto& [extension, type] : site.Compress.Extensions) {
+    if (auto checked = CheckValue(extension, "a key of Compress.Extensions", site_config);
+        !checked) {
+      return checked;
+    }
+    const std::string what = "the content type of Compress.Extensions '" + extension + "'";
+    if (auto checked = CheckValue(type, what, site_config); !checked) return checked;
+  }
+  return {};
+}
+
+helper::Status WriteConfigFile(const std::string& file, const std::string& text) {
+  if (auto written = helper::WriteFileIfChanged(file, text, 0644); !written) {
+    return helper::FailWith(written.error(), "could not write '%s'", file);
+  }
+  return {};
 }
 
 }  // namespace
@@ -79,29 +99,26 @@ std::string RootConfigText(std::string_view goTo, const config::CompressConfig& 
   return out;
 }
 
-void htaccessRedirect(const config::WebserverConfig& server, const std::string& outDir,
-                      const std::string& goTo, const std::string& configFile) {
-  if (server.Type != "apache") return;
-  CheckValue(goTo, "This.GoTo", configFile);
+helper::Status htaccessRedirect(const config::WebserverConfig& server, const std::string& outDir,
+                                const std::string& goTo, const std::string& configFile) {
+  if (server.Type != "apache") return {};
+  if (auto checked = CheckValue(goTo, "This.GoTo", configFile); !checked) return checked;
   const std::string file = outDir + "/.htaccess";
   logger::N("writing '%s' with redirect to: %s", file, goTo);
-  WriteConfigFile(file, RedirectText(goTo));
+  return WriteConfigFile(file, RedirectText(goTo));
 }
 
-void WriteWebserverConfig(const config::GlobalConfig& site, const tree::TreeNode& root) {
+helper::Status WriteWebserverConfig(const config::GlobalConfig& site, const tree::TreeNode& root) {
   std::string_view go_to;
   if (root.Config.This.GoTo) go_to = *root.Config.This.GoTo;
   if (go_to.starts_with('/')) go_to.remove_prefix(1);
-  if (site.Webserver.Type != "apache") return;
-  CheckValue(go_to, "This.GoTo", root.InputPath + "/config.yml");
-  const std::string site_config = site.Directories.Input + "/config.yml";
-  for (const auto& [extension, type] : site.Compress.Extensions) {
-    CheckValue(extension, "a key of Compress.Extensions", site_config);
-    CheckValue(type, "the content type of Compress.Extensions '" + extension + "'", site_config);
+  if (site.Webserver.Type != "apache") return {};
+  if (auto checked = CheckRootValues(site, go_to, root.InputPath + "/config.yml"); !checked) {
+    return checked;
   }
   const std::string file = site.Directories.Output + "/.htaccess";
   logger::N("writing webserver config to: %s", file);
-  WriteConfigFile(file, RootConfigText(go_to, site.Compress));
+  return WriteConfigFile(file, RootConfigText(go_to, site.Compress));
 }
 
 }  // namespace quorvel::output

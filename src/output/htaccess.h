@@ -1,6 +1,6 @@
 // The web server configuration: Apache `.htaccess` files, written only when
-// Webserver.Type is exactly "apache". Main thread only; a file that cannot be written ends
-// the process with status 1.
+// Webserver.Type is exactly "apache". Main thread only; a file that cannot be written is
+// answered as "could not write '%s' (Error: %s)", which ends the run with status 1.
 #pragma once
 
 #include <map>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "config/global_config.h"
+#include "helper/result.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::output {
@@ -15,8 +16,9 @@ namespace quorvel::output {
 // Writes outDir/.htaccess redirecting requests for the directory itself to `goTo`, which
 // comes from `configFile` (named when the value is refused, see below).
 // Only for the web server type "apache" (`server`).
-void htaccessRedirect(const config::WebserverConfig& server, const std::string& outDir,
-                      const std::string& goTo, const std::string& configFile);
+[[nodiscard]] helper::Status htaccessRedirect(const config::WebserverConfig& server,
+                                              const std::string& outDir, const std::string& goTo,
+                                              const std::string& configFile);
 
 // Writes the root .htaccess into the output directory: the root's redirect, character sets
 // and the rules that deliver the .br and .gz companions to clients that accept them.
@@ -24,7 +26,8 @@ void htaccessRedirect(const config::WebserverConfig& server, const std::string& 
 // Both refuse a value (a GoTo, a key or content type of Compress.Extensions) that holds a line
 // break or another control character, which would add directives of its own: an error naming
 // the config file, status 1.
-void WriteWebserverConfig(const config::GlobalConfig& site, const tree::TreeNode& root);
+[[nodiscard]] helper::Status WriteWebserverConfig(const config::GlobalConfig& site,
+                                                  const tree::TreeNode& root);
 
 // The texts themselves.
 std::string RedirectText(std::string_view goTo);

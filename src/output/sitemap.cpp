@@ -31,12 +31,14 @@ std::string WithSlash(std::string_view base_url) {
   return base;
 }
 
-void WriteOutput(const config::CompressConfig& compress, const std::string& file,
-                 std::string text) {
+helper::Status WriteOutput(const config::CompressConfig& compress, const std::string& file,
+                           std::string text) {
   logger::N("writing sitemap: %s", file);
-  logger::Eexit(helper::WriteFileIfChanged(file, text, 0644), "could not write to output file '%s'",
-                file);
+  if (auto written = helper::WriteFileIfChanged(file, text, 0644); !written) {
+    return helper::FailWith(written.error(), "could not write to output file '%s'", file);
+  }
   handleCompression(compress, file, std::move(text));
+  return {};
 }
 
 }  // namespace
@@ -76,22 +78,24 @@ std::string SitemapXml(std::string_view base_url, std::span<const SitemapPage> p
   return xml + "</urlset>\n";
 }
 
-void WriteSitemap(const config::CompressConfig& compress, const std::string& out_dir,
-                  std::string_view base_url, std::span<const SitemapPage> pages) {
+helper::Status WriteSitemap(const config::CompressConfig& compress, const std::string& out_dir,
+                            std::string_view base_url, std::span<const SitemapPage> pages) {
   if (pages.size() <= kSitemapMaxURLs) {
-    WriteOutput(compress, out_dir + "/sitemap.xml", SitemapXml(base_url, pages));
-    return;
+    return WriteOutput(compress, out_dir + "/sitemap.xml", SitemapXml(base_url, pages));
   }
   std::string index = fmt::format("{}<sitemapindex xmlns=\"{}\">\n", kHeader, kNamespace);
   for (size_t start = 0, part = 1; start < pages.size(); start += kSitemapMaxURLs, ++part) {
     std::string name = fmt::format("sitemap-{}.xml", part);
-    WriteOutput(compress, out_dir + "/" + name,
-                SitemapXml(base_url,
-                           pages.subspan(start, std::min(kSitemapMaxURLs, pages.size() - start))));
+    const auto part_pages = pages.subspan(start, std::min(kSitemapMaxURLs, pages.size() - start));
+    if (auto written =
+            WriteOutput(compress, out_dir + "/" + name, SitemapXml(base_url, part_pages));
+        !written) {
+      return written;
+    }
     index += "  <sitemap>\n    <loc>" + tmpl::EscapeHtml(WithSlash(base_url) + name) +
              "</loc>\n  </sitemap>\n";
   }
-  WriteOutput(compress, out_dir + "/sitemap.xml", index + "</sitemapindex>\n");
+  return WriteOutput(compress, out_dir + "/sitemap.xml", index + "</sitemapindex>\n");
 }
 
 }  // namespace quorvel::output

@@ -3,7 +3,8 @@
 // in the site's config.yml.
 //
 // Main thread, after the pages are written; the compression of the files is queued like that
-// of any other output file. A file that cannot be written ends the run (status 1).
+// of any other output file. A file that cannot be written is answered as "could not write to
+// output file '%s' (Error: %s)", which ends the run (status 1).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,8 @@ std::string SitemapXml(std::string_view base_url, std::span<const SitemapPage> p
 // Writes sitemap.xml into `out_dir`: the pages themselves, or, above kSitemapMaxURLs, an
 // index of sitemap-1.xml, sitemap-2.xml, ... that hold them; their companions as `compress`
 // says.
-void WriteSitemap(const config::CompressConfig& compress, const std::string& out_dir,
-                  std::string_view base_url, std::span<const SitemapPage> pages);
+[[nodiscard]] helper::Status WriteSitemap(const config::CompressConfig& compress,
+                                          const std::string& out_dir, std::string_view base_url,
+                                          std::span<const SitemapPage> pages);
 
 }  // namespace quorvel::output

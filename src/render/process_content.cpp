@@ -66,8 +66,10 @@ void Redirect(const Site& site, tree::TreeNode& node) {
   if (apache) {
     Claim(node, node.OutputPath + "/.htaccess", "the redirect of '" + node.InputPath + "'", true);
   }
-  output::htaccessRedirect(site.Config.Webserver, node.OutputPath, helper::CleanPath(target),
-                           node.InputPath + "/config.yml");
+  const helper::Status written =
+      output::htaccessRedirect(site.Config.Webserver, node.OutputPath, helper::CleanPath(target),
+                               node.InputPath + "/config.yml");
+  if (!written) logger::Exit("%s", written.error().message);
 }
 
 void RenderPage(Site& site, tree::TreeNode& node, const std::string& name) {
@@ -116,7 +118,9 @@ void RenderPage(Site& site, tree::TreeNode& node, const std::string& name) {
     logger::Eexit(html.error(), "could not execute template '%s' for input file '%s': %s", tpl,
                   in_file, html.error().message);
   }
-  std::string fixed = output::fixAssetsPath(site.Config.Assets, node, std::move(html).value());
+  auto fixed_html = output::fixAssetsPath(site.Config.Assets, node, std::move(html).value());
+  if (!fixed_html) logger::Exit("%s", fixed_html.error().message);
+  std::string fixed = std::move(fixed_html).value();
   logger::N("writing to output file: %s", out_file);
   logger::Eexit(helper::WriteFileIfChanged(out_file, fixed, 0644),
                 "could not write to output file '%s'", out_file);
@@ -146,9 +150,10 @@ void CopyOtherFiles(const Site& site, tree::TreeNode& node) {
       output::handleCompression(site.Config.Compress, dst, std::nullopt);
       continue;
     }
-    output::ForEachFileBelow(dst, [&](const std::string& file) {
+    const helper::Status queued = output::ForEachFileBelow(dst, [&](const std::string& file) {
       output::handleCompression(site.Config.Compress, file, std::nullopt);
     });
+    if (!queued) logger::Exit("%s", queued.error().message);
   }
 }
 

@@ -18,11 +18,13 @@ namespace quorvel::tree {
 namespace {
 
 // The node's own config.yml merged over `conf`; `This` stays exactly what the file gave.
-config::PathConfig MergeOwnConfig(const std::string& filename, ConfigFile file,
-                                  const config::PathConfig& conf) {
+helper::Result<config::PathConfig> MergeOwnConfig(const std::string& filename, ConfigFile file,
+                                                  const config::PathConfig& conf) {
   logger::D("reading config...");
-  logger::Eexit(file.read, "could not read file '%s'", filename);
-  logger::Eexit(file.decode, "could not parse YAML file '%s'", filename);
+  if (!file.read) return helper::FailWith(file.read.error(), "could not read file '%s'", filename);
+  if (!file.decode) {
+    return helper::FailWith(file.decode.error(), "could not parse YAML file '%s'", filename);
+  }
   for (const auto& key : file.near_misses) logger::W("%s", key.Message(filename));
   logger::D("merging config with upper config");
   config::PathConfig& cfg = file.config;
@@ -32,24 +34,25 @@ config::PathConfig MergeOwnConfig(const std::string& filename, ConfigFile file,
 }
 
 // `name` with every match of Path.Strip replaced by the first group.
-std::string StripName(const config::PathConfig& cfg, const std::string& name,
-                      const std::string& from) {
+helper::Result<std::string> StripName(const config::PathConfig& cfg, const std::string& name,
+                                      const std::string& from) {
   if (!cfg.Path || !cfg.Path->Strip || cfg.Path->Strip->empty()) return name;
   const std::string& pattern = *cfg.Path->Strip;
   // Compiled once: every directory of a site usually has the same expression.
   std::string err;
   const RE2* re = helper::CompileRegexpCached(pattern, &err);
   if (!re) {
-    logger::Exit("error compiling path.strip regex '%s' from '%s' (Error: %s)", pattern, from, err);
+    return helper::FailWith(helper::Fail(err), "error compiling path.strip regex '%s' from '%s'",
+                            pattern, from);
   }
   return helper::ReplaceAll(*re, name, "$1");
 }
 
 }  // namespace
 
-helper::Status ConfigureNode(TreeNode& node, const std::string& inBase, const std::string& outBase,
-                             const std::string& subDir, const config::PathConfig& conf,
-                             std::optional<ConfigFile> own_file, const std::string* generated) {
+helper::Status fillConfig(TreeNode& node, const std::string& inBase, const std::string& outBase,
+                          const std::string& subDir, const config::PathConfig& conf,
+                          std::optional<ConfigFile> own_file, const std::string* generated) {
   node.InputPath = subDir.empty() ? inBase : inBase + "/" + subDir;
   logger::I("reading input directory: %s", node.InputPath);
 
@@ -57,7 +60,9 @@ helper::Status ConfigureNode(TreeNode& node, const std::string& inBase, const st
   const std::string config_file = node.InputPath + "/config.yml";
   if (!own_file) own_file = LoadConfigFile(config_file);
   if (own_file->exists) {
-    node.Config = MergeOwnConfig(config_file, std::move(*own_file), conf);
+    auto merged = MergeOwnConfig(config_file, std::move(*own_file), conf);
+    if (!merged) return merged.error();
+    node.Config = std::move(merged).value();
   } else {
     logger::D("no config.yml found in this directory, using upper configs");
     config::PathConfig cfg;
@@ -67,7 +72,9 @@ helper::Status ConfigureNode(TreeNode& node, const std::string& inBase, const st
   }
 
   config::PathConfig& cfg = node.Config;
-  const std::string stripped = StripName(cfg, subDir, inBase + "/" + subDir);
+  const auto stripped_name = StripName(cfg, subDir, inBase + "/" + subDir);
+  if (!stripped_name) return stripped_name.error();
+  const std::string& stripped = stripped_name.value();
   if (!cfg.This.Navname) {
     std::string navname = stripped;
     std::replace(navname.begin(), navname.end(), '_', ' ');
@@ -90,13 +97,6 @@ helper::Status ConfigureNode(TreeNode& node, const std::string& inBase, const st
 
   if (const auto& expand = node.Run().handleCollections) expand(node);
   return {};
-}
-
-void TreeNode::fillConfig(const std::string& inBase, const std::string& outBase,
-                          const std::string& subDir, const config::PathConfig& conf) {
-  const helper::Status filled =
-      ConfigureNode(*this, inBase, outBase, subDir, conf, std::nullopt, nullptr);
-  if (!filled) logger::Exit("%s", filled.error().message);
 }
 
 TreeRun& TreeNode::Run() {

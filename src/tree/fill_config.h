@@ -1,5 +1,6 @@
-// fillConfig with the node's config.yml possibly loaded already: the walk of ReadContentDir
-// hands in what its prefetch read. Internal to the tree folder.
+// fillConfig: a node's input path, effective configuration, navigation name and output
+// directory, and its collections. Called by ReadContentDir and addSubNode; internal to the
+// tree folder.
 #pragma once
 
 #include <optional>
@@ -11,16 +12,19 @@
 
 namespace quorvel::tree {
 
-// What TreeNode::fillConfig does, answering its failure; `own_file` is the node's
-// "<InputPath>/config.yml" as loaded by LoadConfigFile, or nothing to load it here. `generated`
-// names a generated directory in errors ("'a' of collection 'news' in 'content'"); null for a
-// directory read from disk. The node's output directory is claimed before its collections are
+// Sets InputPath, Config (own config.yml merged over `conf`) and OutputPath of `node`, then
+// expands its collections. `own_file` is the node's "<InputPath>/config.yml" as loaded by
+// LoadConfigFile (the walk hands in what its prefetch read), or nothing to load it here.
+// `generated` names a generated directory in errors ("'a' of collection 'news' in 'content'"); null
+// for a directory read from disk. The node's output directory is claimed before its collections are
 // expanded: a refused claim (or an empty name of a generated directory) is answered, the
-// collections are not.
-[[nodiscard]] helper::Status ConfigureNode(TreeNode& node, const std::string& inBase,
-                                           const std::string& outBase, const std::string& subDir,
-                                           const config::PathConfig& conf,
-                                           std::optional<ConfigFile> own_file,
-                                           const std::string* generated);
+// collections are not. Failures are answered with the whole line the run ends with: "could
+// not read file '%s' (Error: %s)", "could not parse YAML file '%s' (Error: %s)", "error
+// compiling path.strip regex '%s' from '%s' (Error: %s)", a refused claim.
+[[nodiscard]] helper::Status fillConfig(TreeNode& node, const std::string& inBase,
+                                        const std::string& outBase, const std::string& subDir,
+                                        const config::PathConfig& conf,
+                                        std::optional<ConfigFile> own_file,
+                                        const std::string* generated);
 
 }  // namespace quorvel::tree

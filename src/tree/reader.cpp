@@ -50,20 +50,22 @@ bool IsMarkdownName(const std::string& name) {
 
 // ReadContentDir of `node`, with its config.yml already loaded when `own_file` is set, and
 // the config.yml files of its sub-directories queued on `prefetch` once they are listed.
-void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBase,
-             const std::string& dir, const config::PathConfig& conf,
-             std::optional<ConfigFile> own_file, Walk& walk) {
+helper::Status ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBase,
+                       const std::string& dir, const config::PathConfig& conf,
+                       std::optional<ConfigFile> own_file, Walk& walk) {
   progress::IncrTotal("content dir");
   progress::DescribeCurrent("content dir", "found " + inBase);
   if (!node.root) node.root = &node;
 
-  const helper::Status filled =
-      ConfigureNode(node, inBase, outBase, dir, conf, std::move(own_file), nullptr);
-  if (!filled) logger::Exit("%s", filled.error().message);
+  if (auto filled = fillConfig(node, inBase, outBase, dir, conf, std::move(own_file), nullptr);
+      !filled) {
+    return filled;
+  }
 
   std::vector<helper::DirEntry> entries;
-  logger::Eexit(helper::ListDir(node.InputPath, entries), "could not read dir '%s'",
-                node.InputPath);
+  if (auto listed = helper::ListDir(node.InputPath, entries); !listed) {
+    return helper::FailWith(listed.error(), "could not read dir '%s'", node.InputPath);
+  }
   std::erase_if(entries, [&](const helper::DirEntry& entry) {
     if (IsHiddenName(entry.name)) {
       logger::D("skipping hidden entry '%s'", node.InputPath + "/" + entry.name);
@@ -98,15 +100,19 @@ void ReadDir(TreeNode& node, const std::string& inBase, const std::string& outBa
     logger::D("DIR %s", node.InputPath + "/" + entry.name);
     auto& sub = node.Sub.emplace_back(std::make_unique<TreeNode>());
     sub->root = node.root;
-    ReadDir(*sub, node.InputPath, node.OutputPath, entry.name, node.Config,
-            walk.prefetch.Take(batch, index++), walk);
+    if (auto read = ReadDir(*sub, node.InputPath, node.OutputPath, entry.name, node.Config,
+                            walk.prefetch.Take(batch, index++), walk);
+        !read) {
+      return read;
+    }
   }
+  return {};
 }
 
 }  // namespace
 
-void TreeNode::ReadContentDir(const std::string& inBase, const std::string& outBase,
-                              const std::string& dir, const config::PathConfig& conf) {
+helper::Status TreeNode::ReadContentDir(const std::string& inBase, const std::string& outBase,
+                                        const std::string& dir, const config::PathConfig& conf) {
   ConfigPrefetch prefetch(static_cast<unsigned>(jobm::CountAllowedCpus()));
   Walk walk{prefetch};
   struct stat st;
@@ -115,7 +121,7 @@ void TreeNode::ReadContentDir(const std::string& inBase, const std::string& outB
     walk.output_dev = st.st_dev;
     walk.output_ino = st.st_ino;
   }
-  ReadDir(*this, inBase, outBase, dir, conf, std::nullopt, walk);
+  return ReadDir(*this, inBase, outBase, dir, conf, std::nullopt, walk);
 }
 
 }  // namespace quorvel::tree

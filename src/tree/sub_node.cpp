@@ -73,8 +73,7 @@ helper::Status TreeNode::addSubNode(const std::string& tplFilename, const std::s
   }
   config::Merge(inherited, page_data);
 
-  if (auto filled =
-          ConfigureNode(*node, InputPath, OutputPath, subDir, inherited, std::nullopt, &who);
+  if (auto filled = fillConfig(*node, InputPath, OutputPath, subDir, inherited, std::nullopt, &who);
       !filled) {
     return filled;
   }

@@ -4,8 +4,9 @@
 // Built by `Run` before rendering (ReadContentDir on the root); collections and fnRender add
 // generated pages through addSubNode. Main thread only; ReadContentDir reads the config.yml
 // files ahead on threads of its own, which touch no node and end with the call. Failures
-// (unreadable directory or config.yml, invalid YAML, bad Path.Strip expression) log an ERROR
-// and end the process with status 1, in walk order.
+// (unreadable directory or config.yml, invalid YAML, bad Path.Strip expression) are answered,
+// the first in walk order, with the whole line the caller logs at ERROR before it ends the
+// run with status 1.
 #pragma once
 
 #include <functional>
@@ -52,13 +53,11 @@ struct TreeNode {
   // recursively, its whole subtree. `conf` is the parent's effective configuration. A
   // directory of the content that is the output directory (`outBase` of this call: device
   // and inode) is left out, so the pages of an earlier run are not read back as content.
-  void ReadContentDir(const std::string& inBase, const std::string& outBase, const std::string& dir,
-                      const config::PathConfig& conf);
-
-  // Sets InputPath, Config (own config.yml merged over `conf`) and OutputPath, then expands
-  // the node's collections.
-  void fillConfig(const std::string& inBase, const std::string& outBase, const std::string& subDir,
-                  const config::PathConfig& conf);
+  // Each node is configured by fillConfig (tree/fill_config.h). The walk stops at the first
+  // failure: "could not read dir '%s' (Error: %s)" or one of fillConfig's.
+  [[nodiscard]] helper::Status ReadContentDir(const std::string& inBase, const std::string& outBase,
+                                              const std::string& dir,
+                                              const config::PathConfig& conf);
 
   // Appends a generated page rendered from `body` with the template `tplFilename` into the
   // slug of `subDir` below this node. With `dataMapKey` the page's Data is the inherited Data

@@ -1,21 +1,11 @@
 #include "webrequest/get_json.h"
 
-#include <fmt/printf.h>
-
 #include "logger/logger.h"
 #include "webrequest/json_decode.h"
 #include "webrequest/limits.h"
 #include "webrequest/request.h"
 
 namespace quorvel::webrequest {
-namespace {
-
-template <class... A>
-helper::Error Failure(const char* format, const A&... args) {
-  return helper::Fail(fmt::sprintf(format, args...));
-}
-
-}  // namespace
 
 helper::Result<helper::Value> GetJSON(Cache& run, const std::string& url) {
   auto& cache = run.json;
@@ -24,22 +14,22 @@ helper::Result<helper::Value> GetJSON(Cache& run, const std::string& url) {
   const std::int64_t cap = GetLimits().json_bytes;
   auto got = Get(url, cap);
   if (!got) {
-    return Failure("could not get url '%s' (Error: %s)", url, got.error().message);
+    return helper::Failf("could not get url '%s' (Error: %s)", url, got.error().message);
   }
   const Response& r = got.value();
   if (!r.BodyError.empty()) {
-    return Failure("could not read body from url '%s' (Error: %s)", url, r.BodyError);
+    return helper::Failf("could not read body from url '%s' (Error: %s)", url, r.BodyError);
   }
   logger::D("output from url '%s':\n%s", url, r.Body);
   if (r.StatusCode >= 400) {
-    return Failure("bad status '%d - %s' from url '%s'", r.StatusCode, r.Status, url);
+    return helper::Failf("bad status '%d - %s' from url '%s'", r.StatusCode, r.Status, url);
   }
   const std::string type = r.Header("Content-Type");
   if (type.find("json") == std::string::npos) {
-    return Failure("is not json '%s' from url '%s'", type, url);
+    return helper::Failf("is not json '%s' from url '%s'", type, url);
   }
   auto doc = DecodeDocument(r.Body, DecodedJSONBudget(cap));
-  if (!doc) return Failure("could not read json from '%s': %s", url, doc.error().message);
+  if (!doc) return helper::Failf("could not read json from '%s': %s", url, doc.error().message);
   cache.emplace(url, doc.value());
   return std::move(doc).value();
 }

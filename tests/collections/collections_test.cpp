@@ -64,7 +64,8 @@ class CollectionsTest : public ::testing::Test {
     root->Run().InputDir = config.Directories.Input;
     root->Run().OutputDir = config.Directories.Output;
     root->Run().handleCollections = site->handleCollections;
-    root->ReadContentDir(Content(), Top() + "/out", "", config::DefaultPathConfig());
+    EXPECT_TRUE(
+        root->ReadContentDir(Content(), Top() + "/out", "", config::DefaultPathConfig()).ok());
     return root;
   }
 

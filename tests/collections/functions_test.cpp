@@ -23,7 +23,7 @@ struct TestRun {
   explicit TestRun(const std::string& top) : site(Config(top)) {
     node.Run().InputDir = top;
     node.Run().OutputDir = top + "/out";
-    node.ReadContentDir(top, top + "/out", "", config::DefaultPathConfig());
+    EXPECT_TRUE(node.ReadContentDir(top, top + "/out", "", config::DefaultPathConfig()).ok());
   }
   static config::GlobalConfig Config(const std::string& top) {
     config::GlobalConfig c;

@@ -25,6 +25,11 @@ void Write(const std::string& path, const std::string& text) {
   logger::Eexit(helper::WriteFile(path, text, 0644), "could not write '%s'", path);
 }
 
+// The site is not served when a step fails.
+void Check(const helper::Status& status) {
+  if (!status) logger::Exit("%s", status.error().message);
+}
+
 std::string Page(const std::string& title) {
   std::string page = "<!DOCTYPE html>\n<html><head><title>" + title + "</title></head><body>\n";
   for (int i = 0; i < 200; ++i)
@@ -57,13 +62,13 @@ int main(int argc, char** argv) {
   Write(out + "/style.css", "body { color: #333; }\n" + std::string(2000, ' ') + "\n");
   Write(out + "/app.js", "console.log('quorvel');\n");
   Write(out + "/notes.txt", "not compressed\n");
-  output::compressFilesInDir(site_config.Compress, out);
+  Check(output::compressFilesInDir(site_config.Compress, out));
 
-  output::htaccessRedirect(site_config.Webserver, out + "/en", "../de", "config.yml");
+  Check(output::htaccessRedirect(site_config.Webserver, out + "/en", "../de", "config.yml"));
   tree::TreeNode root;
   root.OutputPath = out;
   root.Config.This.GoTo = "/de";
-  output::WriteWebserverConfig(site_config, root);
+  Check(output::WriteWebserverConfig(site_config, root));
   jobm::Wait();
   logger::EndProcess(0);
 }

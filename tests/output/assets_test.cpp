@@ -8,6 +8,7 @@
 #include "config/global_config.h"
 #include "jobm/jobm.h"
 #include "logger/logger.h"
+#include "tests/support/status_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvel::output {
@@ -59,7 +60,7 @@ TEST_F(AssetsTest, CopyMergesTreeWithLinksAndPermissions) {
   WriteText(dir_ / "out/static/main.css", "a file where the link goes");
   umask(077);
 
-  ProcessAssets(site_config);
+  ASSERT_TRUE(ProcessAssets(site_config).ok());
 
   const std::string to = dir_ / "out/static";
   EXPECT_EQ(ReadText(to + "/css/site.css"), "body{}");
@@ -85,7 +86,7 @@ TEST_F(AssetsTest, HiddenNamesAreNotCopied) {
   WriteText(dir_ / "project/assets/.well-known/security.txt", "Contact: x");
   WriteText(dir_ / "project/assets/.well-known/.hidden/key", "k");
 
-  ProcessAssets(site_config);
+  ASSERT_TRUE(ProcessAssets(site_config).ok());
 
   const std::string to = dir_ / "out/static";
   EXPECT_FALSE(Exists(to + "/.git"));
@@ -101,7 +102,7 @@ TEST_F(AssetsTest, ConfiguredPathsAreRelativeToProjectAndOutputUnlessAbsolute) {
   WriteText(dir_ / "project/logo.svg", "<svg/>");
   site_config.Assets.FromPath = "logo.svg";  // a single file
   site_config.Assets.ToPath = dir_ / "elsewhere/img/logo.svg";
-  ProcessAssets(site_config);
+  ASSERT_TRUE(ProcessAssets(site_config).ok());
   EXPECT_EQ(ReadText(dir_ / "elsewhere/img/logo.svg"), "<svg/>");
 
   // The configured source is followed when it is itself a link.
@@ -109,7 +110,7 @@ TEST_F(AssetsTest, ConfiguredPathsAreRelativeToProjectAndOutputUnlessAbsolute) {
   symlink((dir_ / "shared").c_str(), (dir_ / "project/linked").c_str());
   site_config.Assets.FromPath = "linked";
   site_config.Assets.ToPath = "";
-  ProcessAssets(site_config);
+  ASSERT_TRUE(ProcessAssets(site_config).ok());
   EXPECT_EQ(ReadText(dir_ / "out/a.css"), "a");
 }
 
@@ -119,23 +120,23 @@ TEST_F(AssetsTest, OtherActionsDoNothing) {
   for (const char* action : {"", "Copy", "move"}) {
     site_config.Assets.Action = action;
     ::testing::internal::CaptureStderr();
-    ProcessAssets(site_config);
+    EXPECT_TRUE(ProcessAssets(site_config).ok());
+    EXPECT_TRUE(CompressAssets(site_config).ok());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << action;
   }
   EXPECT_FALSE(Exists(dir_ / "out/static"));
 }
 
-TEST_F(AssetsTest, FailedCopyAbortsWithStatusTwo) {
-  testing::ForkDeathTests();
+TEST_F(AssetsTest, FailedCopyIsAnswered) {
   const std::string from = dir_ / "project/assets";
   const std::string to = dir_ / "out/static";
-  EXPECT_EXIT(ProcessAssets(site_config), ::testing::ExitedWithCode(2),
-              "CRIT .*could not copy assets from '" + from + "' to '" + to + "' \\(Error: stat " +
-                  from + ": no such file or directory\\)");
+  const std::string copying = "could not copy assets from '" + from + "' to '" + to + "'";
+  EXPECT_EQ(testing::ErrorOf(ProcessAssets(site_config)),
+            copying + " (Error: stat " + from + ": no such file or directory)");
   WriteText(from + "/a.css", "a");
   WriteText(to, "a file in the way");
-  EXPECT_EXIT(ProcessAssets(site_config), ::testing::ExitedWithCode(2),
-              "could not copy assets .* \\(Error: mkdir " + to + ": file exists\\)");
+  EXPECT_EQ(testing::ErrorOf(ProcessAssets(site_config)),
+            copying + " (Error: mkdir " + to + ": file exists)");
 }
 
 // A second run over a copy of read-only assets replaces them (as an ordinary user, since
@@ -152,7 +153,7 @@ TEST_F(AssetsTest, ReadOnlyAssetsCanBeCopiedAgain) {
   EXPECT_EXIT(
       {
         testing::DropPrivileges();
-        ProcessAssets(site_config);
+        if (!ProcessAssets(site_config)) std::fprintf(stderr, "copy failed\n");
         std::fprintf(stderr, "content %s\n", ReadText(dir_ / "out/static/ro/a.css").c_str());
         logger::EndProcess(0);
       },
@@ -168,7 +169,7 @@ TEST_F(AssetsTest, CompressQueuesCompanionsOfCopiedFiles) {
   site_config.Compress.Extensions = {{".css", "text/css"}};
   EXPECT_EXIT(
       {
-        ProcessAssets(site_config);
+        if (!ProcessAssets(site_config) || !CompressAssets(site_config)) logger::EndProcess(1);
         jobm::Wait();
         bool ok = Exists(dir_ / "out/static/css/a.css.gz") && !Exists(dir_ / "out/static/b.txt.gz");
         dir_.Remove();
@@ -206,18 +207,22 @@ TEST_F(AssetsTest, FixAssetsPathMakesLinksRelativeAtEveryDepth) {
     node.OutputPath = site_config.Directories.Output + (c.nav_path.empty() ? "" : "/" + c.nav_path);
     site_config.Assets.FixTemplate = {c.find, c.replace};
     site_config.Assets.ToPath = c.to_path;
-    EXPECT_EQ(fixAssetsPath(site_config.Assets, node, c.page), c.expected)
-        << c.nav_path << " " << c.find;
+    const auto fixed = fixAssetsPath(site_config.Assets, node, c.page);
+    ASSERT_TRUE(fixed.ok()) << fixed.error().message;
+    EXPECT_EQ(fixed.value(), c.expected) << c.nav_path << " " << c.find;
   }
 }
 
-TEST_F(AssetsTest, InvalidFindEndsWithStatusOne) {
-  testing::ForkDeathTests();
+TEST_F(AssetsTest, InvalidFindIsAnswered) {
   site_config.Assets.FixTemplate.Find = "(unclosed";
   tree::TreeNode node;
   node.OutputPath = site_config.Directories.Output;
-  EXPECT_EXIT(fixAssetsPath(site_config.Assets, node, "x"), ::testing::ExitedWithCode(1),
-              "ERRO .*could not compile regexp '\\(unclosed' for assets path \\(Error: .+\\)");
+  const auto fixed = fixAssetsPath(site_config.Assets, node, "x");
+  ASSERT_FALSE(fixed.ok());
+  EXPECT_TRUE(
+      fixed.error().message.starts_with("could not compile regexp '(unclosed' for assets path "
+                                        "(Error: error parsing regexp: missing )"))
+      << fixed.error().message;
 }
 
 }  // namespace

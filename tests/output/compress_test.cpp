@@ -7,16 +7,19 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include "config/global_config.h"
 #include "jobm/jobm.h"
 #include "logger/logger.h"
 #include "output/encoders.h"
+#include "tests/support/status_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvel::output {
@@ -101,7 +104,7 @@ TEST_F(CompressTest, CompanionsDecodeToTheSource) {
   WriteText(page, "stale file content that differs");
   WriteText(page + ".gz", Incompressible(100000));  // longer than the new companion
   WriteText(page + ".br", Incompressible(100000));
-  CompressFile(site_config.Compress, page, text);
+  EXPECT_TRUE(CompressFile(site_config.Compress, page, text).ok());
   EXPECT_EQ(SystemDecode("gzip", page + ".gz"), text);
   EXPECT_EQ(SystemDecode("brotli", page + ".br"), text);
   EXPECT_EQ(Mode(page + ".gz"), 0644u);
@@ -109,7 +112,7 @@ TEST_F(CompressTest, CompanionsDecodeToTheSource) {
   const std::string archive = dir_ / "b.tar.gz";
   WriteText(archive, Incompressible(2000));
   umask(0);
-  CompressFile(site_config.Compress, archive, std::nullopt);
+  EXPECT_TRUE(CompressFile(site_config.Compress, archive, std::nullopt).ok());
   EXPECT_EQ(SystemDecode("gzip", archive + ".gz"), ReadText(archive));
   EXPECT_EQ(SystemDecode("brotli", archive + ".br"), ReadText(archive));
   EXPECT_EQ(Mode(archive + ".br"), 0666u);
@@ -150,14 +153,15 @@ TEST_F(CompressTest, CompanionsOfUnchangedFilesStay) {
     for (bool from_memory : {true, false}) {
       const std::string page = dir_ / (std::string(c.name) + ".html");
       WriteText(page, text);
-      CompressFile(site_config.Compress, page, text);
+      EXPECT_TRUE(CompressFile(site_config.Compress, page, text).ok());
       for (const char* suffix : {".br", ".gz"}) {
         SetMTime(page + suffix, kFileTime + 10);
         if (c.spoil) c.spoil(page + suffix);
       }
       SetMTime(page, kFileTime);
-      CompressFile(site_config.Compress, page,
-                   from_memory ? std::optional<std::string>(text) : std::nullopt);
+      EXPECT_TRUE(CompressFile(site_config.Compress, page,
+                               from_memory ? std::optional<std::string>(text) : std::nullopt)
+                      .ok());
       const std::string what =
           std::string(c.name) + (from_memory ? ", from memory" : ", from disk");
       EXPECT_EQ(SystemDecode("brotli", page + ".br"), text) << what;
@@ -176,7 +180,7 @@ TEST_F(CompressTest, OnlyConfiguredExtensionsAndSwitchesGetCompanions) {
   const char* files[] = {"index.html", "style.css", "INDEX.HTML", "a.html.d/readme"};
   for (const char* name : files) {
     WriteText(dir_ / name, "x");
-    CompressFile(site_config.Compress, dir_ / name, std::nullopt);
+    EXPECT_TRUE(CompressFile(site_config.Compress, dir_ / name, std::nullopt).ok());
   }
   EXPECT_TRUE(Exists(dir_ / "index.html.gz"));
   EXPECT_FALSE(Exists(dir_ / "index.html.br"));
@@ -186,7 +190,7 @@ TEST_F(CompressTest, OnlyConfiguredExtensionsAndSwitchesGetCompanions) {
 }
 
 TEST_F(CompressTest, EmptyPageGetsValidEmptyStreams) {
-  CompressFile(site_config.Compress, dir_ / "empty.html", std::string());
+  EXPECT_TRUE(CompressFile(site_config.Compress, dir_ / "empty.html", std::string()).ok());
   EXPECT_EQ(SystemDecode("gzip", dir_ / "empty.html.gz"), "");
   EXPECT_EQ(SystemDecode("brotli", dir_ / "empty.html.br"), "");
 }
@@ -196,7 +200,8 @@ TEST_F(CompressTest, WalkIsDepthFirstInByteOrder) {
        {"b.css", "a/z.js", "a/b/c.html", "B.txt", "a.txt", "a/a.txt", "\xc3\xa9.txt"})
     WriteText(dir_ / name, "x");
   std::vector<std::string> seen;
-  ForEachFileBelow(dir_.path(), [&](const std::string& file) { seen.push_back(file); });
+  EXPECT_TRUE(
+      ForEachFileBelow(dir_.path(), [&](const std::string& file) { seen.push_back(file); }).ok());
   const std::vector<std::string> expected = {
       dir_ / "B.txt", dir_ / "a/a.txt", dir_ / "a/b/c.html",  dir_ / "a/z.js",
       dir_ / "a.txt", dir_ / "b.css",   dir_ / "\xc3\xa9.txt"};
@@ -211,7 +216,7 @@ TEST_F(CompressTest, QueuedCompressionIsDoneWhenWaitReturns) {
     WriteText(dir_ / name, name);
   EXPECT_EXIT(
       {
-        compressFilesInDir(site_config.Compress, dir_.path());
+        if (!compressFilesInDir(site_config.Compress, dir_.path())) logger::EndProcess(1);
         handleCompression(site_config.Compress, dir_ / "page.html", std::string("in memory"));
         jobm::Wait();
         bool ok = SystemDecode("gzip", dir_ / "x/y/c.html.gz") == "x/y/c.html" &&
@@ -225,15 +230,32 @@ TEST_F(CompressTest, QueuedCompressionIsDoneWhenWaitReturns) {
       ::testing::ExitedWithCode(0), "companions complete");
 }
 
-// Every failure ends the process with status 1 and names the file. /dev/full stands in
-// for a full disk; a directory in the way stands in for an unwritable companion.
-TEST_F(CompressTest, FailuresAreFatal) {
-  testing::ForkDeathTests();
-  enum Setup { kNone, kFullBr, kFullGz, kDirBr, kSourceIsDir, kNoSource };
+// A file size limit, for the time of one call, stands in for a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, SIG_DFL);
+  }
+
+ private:
+  rlimit old_{};
+};
+
+// Every failure of the job is answered with the line it ends the run with, naming the file.
+// A directory in the way stands in for an unwritable companion.
+TEST_F(CompressTest, FailuresAreAnswered) {
+  enum Setup { kFullBr, kFullGz, kDirBr, kSourceIsDir, kNoSource };
   struct Case {
     Setup setup;
     bool in_memory;
-    std::string message;  // after "'" + the page's path
+    std::string message;  // a pattern, with the page's path for %s
   };
   const Case cases[] = {
       {kFullBr, true,
@@ -249,51 +271,63 @@ TEST_F(CompressTest, FailuresAreFatal) {
   };
   int index = 0;
   for (const Case& c : cases) {
-    // Each case has a page of its own: the children share this directory.
     const std::string page = dir_ / fmt::format("p{}.html", index++);
     if (c.setup == kSourceIsDir) {
       mkdir(page.c_str(), 0755);
     } else if (c.setup != kNoSource) {
       WriteText(page, Incompressible(100000));
     }
-    // A file size limit below the companion's size stands in for a full disk (the death
-    // test's own log file stays below it; for the gzip cases only the .gz companion is
-    // written), a directory for a companion that cannot be created.
-    const bool full = c.setup == kFullBr || c.setup == kFullGz;
-    const bool brotli = c.setup != kFullGz;
     if (c.setup == kDirBr) mkdir((page + ".br").c_str(), 0755);
     std::optional<std::string> content;
     if (c.in_memory) content = Incompressible(100000);
-    auto compress = [&] {
-      if (full) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16384, 16384};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      site_config.Compress.Brotli = brotli;
-      CompressFile(site_config.Compress, page, content);
-    };
-    EXPECT_EXIT(compress(), ::testing::ExitedWithCode(1), "ERRO .*" + fmt::sprintf(c.message, page))
-        << page;
+    // For the gzip cases only the .gz companion is written.
+    site_config.Compress.Brotli = c.setup != kFullGz;
+    const bool full = c.setup == kFullBr || c.setup == kFullGz;
+    const auto done = [&] {
+      std::optional<FileSizeLimit> limit;
+      if (full) limit.emplace(16384);
+      return CompressFile(site_config.Compress, page, content);
+    }();
+    ASSERT_FALSE(done.ok()) << page;
+    EXPECT_TRUE(RE2::PartialMatch(done.error().message, "^" + fmt::sprintf(c.message, page)))
+        << done.error().message;
   }
-  EXPECT_EXIT(compressFilesInDir(site_config.Compress, dir_ / "nothing"),
-              ::testing::ExitedWithCode(1),
-              "could not read dir '" + (dir_ / "nothing") + "' \\(Error: open");
+  const auto walked = compressFilesInDir(site_config.Compress, dir_ / "nothing");
+  ASSERT_FALSE(walked.ok());
+  EXPECT_TRUE(walked.error().message.starts_with("could not read dir '" + (dir_ / "nothing") +
+                                                 "' (Error: open "))
+      << walked.error().message;
+}
+
+// A failed job ends the run at once from its worker: ERROR, status 1.
+TEST_F(CompressTest, FailedJobEndsTheRun) {
+  testing::UseWorkersInDeathTests();
+  WriteText(dir_ / "p.html", "text");
+  mkdir((dir_ / "p.html.br").c_str(), 0755);
+  EXPECT_EXIT(
+      {
+        handleCompression(site_config.Compress, dir_ / "p.html", std::nullopt);
+        jobm::Wait();
+        logger::EndProcess(0);
+      },
+      ::testing::ExitedWithCode(1),
+      "ERRO .*could not create file '.*/p.html.br' \\(Error: open .*: is a directory\\)");
 }
 
 // A companion in a directory the process may not write to (root may write anywhere, so the
 // child process drops its privileges).
-TEST_F(CompressTest, ReadOnlyDirectoryIsFatal) {
+TEST_F(CompressTest, ReadOnlyDirectoryIsAnswered) {
   testing::ForkDeathTests();
   WriteText(dir_ / "ro/p.html", "text");
   chmod((dir_ / "ro").c_str(), 0555);
   EXPECT_EXIT(
       {
         testing::DropPrivileges();
-        CompressFile(site_config.Compress, dir_ / "ro/p.html", std::nullopt);
+        const auto done = CompressFile(site_config.Compress, dir_ / "ro/p.html", std::nullopt);
+        std::fprintf(stderr, "%s\n", testing::ErrorOf(done).value_or("no error").c_str());
         logger::EndProcess(0);
       },
-      ::testing::ExitedWithCode(1),
+      ::testing::ExitedWithCode(0),
       "could not create file '" + (dir_ / "ro/p.html.br") +
           "' \\(Error: open .*: permission denied\\)");
 }

@@ -10,6 +10,7 @@
 
 #include "config/global_config.h"
 #include "logger/logger.h"
+#include "tests/support/status_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvel::output {
@@ -98,7 +99,7 @@ TEST_F(HtaccessTest, RootFileMatchesTheWorkedExampleByteForByte) {
   root.OutputPath = dir_.path();
   root.Config.This.GoTo = "/de";
   umask(022);
-  WriteWebserverConfig(site_config, root);
+  EXPECT_TRUE(WriteWebserverConfig(site_config, root).ok());
   const std::string text = ReadText(dir_ / ".htaccess");
   EXPECT_EQ(text, kWorkedExample);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 49);
@@ -122,7 +123,7 @@ TEST_F(HtaccessTest, RootFileVariants) {
   root.OutputPath = dir_.path();
   root.Config.This.GoTo = "/";
   site_config.Compress = none;
-  WriteWebserverConfig(site_config, root);
+  EXPECT_TRUE(WriteWebserverConfig(site_config, root).ok());
   EXPECT_EQ(ReadText(dir_ / ".htaccess"), std::string(kHeadWithoutRedirect) + tail);
 }
 
@@ -135,7 +136,7 @@ TEST_F(HtaccessTest, ExtensionsAreQuotedAsRegularExpressions) {
 }
 
 TEST_F(HtaccessTest, RedirectFile) {
-  htaccessRedirect(site_config.Webserver, dir_.path(), "../de", "config.yml");
+  EXPECT_TRUE(htaccessRedirect(site_config.Webserver, dir_.path(), "../de", "config.yml").ok());
   EXPECT_EQ(ReadText(dir_ / ".htaccess"),
             "RewriteEngine on\nRewriteRule ^$ %{REQUEST_URI}../de/ [R,L]\n");
 }
@@ -145,51 +146,52 @@ TEST_F(HtaccessTest, OnlyTheExactTypeApacheWritesFiles) {
   root.OutputPath = dir_.path();
   for (const char* type : {"", "Apache", "nginx"}) {
     site_config.Webserver.Type = type;
-    WriteWebserverConfig(site_config, root);
-    htaccessRedirect(site_config.Webserver, dir_.path(), "x", "config.yml");
+    EXPECT_TRUE(WriteWebserverConfig(site_config, root).ok());
+    EXPECT_TRUE(htaccessRedirect(site_config.Webserver, dir_.path(), "x", "config.yml").ok());
     EXPECT_FALSE(Exists(dir_ / ".htaccess")) << type;
   }
 }
 
 // A value with a line break would add directives of its own (here a redirect elsewhere).
 TEST_F(HtaccessTest, ControlCharactersInValuesAreRefused) {
-  testing::ForkDeathTests();
   site_config.Webserver.Type = "apache";
   site_config.Directories.Input = "site";
-  EXPECT_EXIT(htaccessRedirect(site_config.Webserver, dir_.path(),
-                               "de\n RewriteRule .* http://elsewhere/ [R=302,L]",
-                               "site/content/en/config.yml"),
-              ::testing::ExitedWithCode(1),
-              "ERRO .*This.GoTo in 'site/content/en/config.yml' contains a line break or another "
-              "control character");
+  EXPECT_EQ(testing::ErrorOf(htaccessRedirect(site_config.Webserver, dir_.path(),
+                                              "de\n RewriteRule .* http://elsewhere/ [R=302,L]",
+                                              "site/content/en/config.yml")),
+            "This.GoTo in 'site/content/en/config.yml' contains a line break or another control "
+            "character");
   tree::TreeNode root;
   root.InputPath = "site/content";
   root.Config.This.GoTo = "/de\r";
-  EXPECT_EXIT(WriteWebserverConfig(site_config, root), ::testing::ExitedWithCode(1),
-              "This.GoTo in 'site/content/config.yml' contains");
+  EXPECT_EQ(testing::ErrorOf(WriteWebserverConfig(site_config, root)),
+            "This.GoTo in 'site/content/config.yml' contains a line break or another control "
+            "character");
   root.Config.This.GoTo = "/de";
-  for (const auto& [key, type] : std::vector<std::pair<std::string, std::string>>{
-           {".html\n", "text/html"}, {".html", "text/html\x7f"}, {".html", "text/html\t"}}) {
+  const std::pair<std::string, std::string> bad[] = {
+      {".html\n", "text/html"}, {".html", "text/html\x7f"}, {".html", "text/html\t"}};
+  for (const auto& [key, type] : bad) {
     site_config.Compress.Extensions = {{key, type}};
-    EXPECT_EXIT(WriteWebserverConfig(site_config, root), ::testing::ExitedWithCode(1),
-                "Compress.Extensions.* in 'site/config.yml' contains")
-        << key << " " << type;
+    const auto written = WriteWebserverConfig(site_config, root);
+    ASSERT_FALSE(written.ok()) << key << " " << type;
+    EXPECT_TRUE(written.error().message.ends_with(
+        "Compress.Extensions" + std::string(key == ".html" ? " '.html'" : "") +
+        " in 'site/config.yml' contains a line break or another control character"))
+        << written.error().message;
   }
   EXPECT_FALSE(Exists(dir_ / ".htaccess"));
 }
 
-TEST_F(HtaccessTest, UnwritableFileEndsWithStatusOne) {
-  testing::ForkDeathTests();
+TEST_F(HtaccessTest, UnwritableFileIsAnswered) {
   const std::string missing = dir_ / "missing";
-  EXPECT_EXIT(htaccessRedirect(site_config.Webserver, missing, "x", "config.yml"),
-              ::testing::ExitedWithCode(1),
-              "ERRO .*could not write '" + missing +
-                  "/.htaccess' \\(Error: open .*: no such file or directory\\)");
+  EXPECT_EQ(testing::ErrorOf(htaccessRedirect(site_config.Webserver, missing, "x", "config.yml")),
+            "could not write '" + missing + "/.htaccess' (Error: open " + missing +
+                "/.htaccess: no such file or directory)");
   mkdir((dir_ / ".htaccess").c_str(), 0755);  // a directory in the way
   tree::TreeNode root;
-  EXPECT_EXIT(
-      WriteWebserverConfig(site_config, root), ::testing::ExitedWithCode(1),
-      "could not write '" + (dir_ / ".htaccess") + "' \\(Error: open .*: is a directory\\)");
+  EXPECT_EQ(testing::ErrorOf(WriteWebserverConfig(site_config, root)),
+            "could not write '" + (dir_ / ".htaccess") + "' (Error: open " + (dir_ / ".htaccess") +
+                ": is a directory)");
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ TEST(Sitemap, ManyPagesMakeAnIndex) {
   EXPECT_EXIT(
       {
         std::vector<SitemapPage> pages(kSitemapMaxURLs + 1, SitemapPage{"p.html", std::nullopt});
-        WriteSitemap(site_config.Compress, dir.path(), "https://e.org", pages);
+        if (!WriteSitemap(site_config.Compress, dir.path(), "https://e.org", pages)) {
+          logger::EndProcess(1);
+        }
         jobm::Wait();
         std::string index = testing::ReadText(dir.path() + "/sitemap.xml");
         std::string second = testing::ReadText(dir.path() + "/sitemap-2.xml");

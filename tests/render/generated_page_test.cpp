@@ -47,8 +47,9 @@ TEST_F(GeneratedPageTest, InputStringAndEmptyPages) {
   Site site(SiteConfig());
   tree::TreeNode root;
   root.Run().OutputDir = site.Config.Directories.Output;
-  root.ReadContentDir((dir_ / "content").string(), (dir_ / "out").string(), "",
-                      config::DefaultPathConfig());
+  EXPECT_TRUE(root.ReadContentDir((dir_ / "content").string(), (dir_ / "out").string(), "",
+                                  config::DefaultPathConfig())
+                  .ok());
   EXPECT_TRUE(root.addSubNode("page.html", "with text", "", tmpl::Value(tmpl::Map{{"k", "v"}}), "",
                               "*hi*", false));
   EXPECT_TRUE(root.addSubNode("page.html", "empty", "", tmpl::Value(), "", "", false));

@@ -110,7 +110,7 @@ TEST(ConfigPrefetchTest, ManyDirectories) {
   }
   for (int round = 0; round < 3; ++round) {
     TreeNode root;
-    root.ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig());
+    EXPECT_TRUE(root.ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()).ok());
     ASSERT_EQ(root.Sub.size(), 8u);
     for (int s = 0; s < 8; ++s) {
       const TreeNode& section = *root.Sub[s];
@@ -135,25 +135,29 @@ TEST(ConfigPrefetchTest, ManyDirectories) {
   }
 }
 
-// The walk reports the first bad config.yml in walk order, even when workers have read
+// The walk answers the first bad config.yml in walk order, even when workers have read
 // later bad ones long before: here 40 bad siblings come after a deep bad file.
-TEST(ConfigPrefetchDeathTest, FirstBadFileInWalkOrderIsReported) {
+TEST(ConfigPrefetchTest, FirstBadFileInWalkOrderIsAnswered) {
   TempDir dir;
   dir.Write("a/config.yml", "Template: ok\n");
   dir.Write("a/b/config.yml", "Template: ok\n");
   dir.Write("a/b/c/config.yml", "Data: [1, 2\n");
   for (int i = 0; i < 40; ++i) dir.Write(fmt::format("z{}/config.yml", i), "Data: 5\n");
-  EXPECT_EXIT(
-      TreeNode().ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()),
-      ::testing::ExitedWithCode(1),
-      "could not parse YAML file '[^']*/a/b/c/config.yml' \\(Error: yaml-cpp: error at line");
+  const auto first_error = [&] {
+    const helper::Status read =
+        TreeNode().ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig());
+    return read ? std::string("no error") : read.error().message;
+  };
+  EXPECT_TRUE(first_error().starts_with("could not parse YAML file '" + dir.path() +
+                                        "/a/b/c/config.yml' (Error: yaml-cpp: error at line"))
+      << first_error();
 
   // A sibling before the nested directory wins over the nested one, read errors alike.
   ASSERT_EQ(mkdir((dir.path() + "/a/0").c_str(), 0755), 0);
   ASSERT_EQ(symlink("config.yml", (dir.path() + "/a/0/config.yml").c_str()), 0);
-  EXPECT_EXIT(TreeNode().ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()),
-              ::testing::ExitedWithCode(1),
-              "could not read file '[^']*/a/0/config.yml' \\(Error: open ");
+  EXPECT_TRUE(first_error().starts_with("could not read file '" + dir.path() +
+                                        "/a/0/config.yml' (Error: open "))
+      << first_error();
 }
 
 // Log lines come from the walk alone, in walk order: each directory's lines before the next
@@ -171,7 +175,7 @@ TEST(ConfigPrefetchTest, DebugLinesInWalkOrder) {
   logger::SetLogLevel("debug");
   ::testing::internal::CaptureStderr();
   TreeNode root;
-  root.ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig());
+  EXPECT_TRUE(root.ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()).ok());
   const std::string log = ::testing::internal::GetCapturedStderr();
   logger::SetLogLevel("notice");
 

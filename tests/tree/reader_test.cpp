@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ class ContentTreeTest : public ::testing::Test {
                              "/.well-known/security.txt"}) {
       testing::WriteText(content_ + name, "x");
     }
-    root_.ReadContentDir(content_, "out", "", config::DefaultPathConfig());
+    EXPECT_TRUE(root_.ReadContentDir(content_, "out", "", config::DefaultPathConfig()).ok());
   }
 
   TempDir dir_;
@@ -143,7 +145,8 @@ TEST_F(ContentTreeTest, DebugMessages) {
   logger::SetLogLevel("debug");
   ::testing::internal::CaptureStderr();
   TreeNode root;
-  root.ReadContentDir(content_ + "/03_Blog", "out", "", config::DefaultPathConfig());
+  EXPECT_TRUE(
+      root.ReadContentDir(content_ + "/03_Blog", "out", "", config::DefaultPathConfig()).ok());
   const std::string log = ::testing::internal::GetCapturedStderr();
   logger::SetLogLevel("notice");
   const std::vector<std::string> wanted = {
@@ -164,7 +167,7 @@ TEST_F(ContentTreeTest, DebugMessages) {
 TEST(ContentTreeEdgeTest, EmptyContentDirectory) {
   TempDir dir;
   TreeNode root;
-  root.ReadContentDir(dir.path(), "./out/", "", config::DefaultPathConfig());
+  EXPECT_TRUE(root.ReadContentDir(dir.path(), "./out/", "", config::DefaultPathConfig()).ok());
   EXPECT_EQ(root.OutputPath, "out");
   EXPECT_EQ(root.Config.This.Navname, "");
   EXPECT_TRUE(root.InputFiles.empty());
@@ -179,7 +182,7 @@ TEST(ContentTreeEdgeTest, OddDirectoryNames) {
     ASSERT_TRUE(fs::create_directory(dir.path() + "/" + name)) << name;
   }
   TreeNode root;
-  root.ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig());
+  EXPECT_TRUE(root.ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()).ok());
   ASSERT_EQ(root.Sub.size(), 3u);
   EXPECT_EQ(root.Sub[0]->OutputPath, "out/my-dir");
   EXPECT_EQ(root.Sub[1]->OutputPath, "out/" + long_name);
@@ -197,7 +200,7 @@ TEST(ContentTreeEdgeTest, DeepTree) {
     ASSERT_TRUE(fs::create_directory(path));
   }
   TreeNode root;
-  root.ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig());
+  EXPECT_TRUE(root.ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()).ok());
   const TreeNode* node = &root;
   for (int i = 0; i < depth; ++i) {
     ASSERT_EQ(node->Sub.size(), 1u);
@@ -206,46 +209,44 @@ TEST(ContentTreeEdgeTest, DeepTree) {
   EXPECT_TRUE(node->Sub.empty());
 }
 
-using ContentTreeDeathTest = ::testing::Test;
-
-TEST_F(ContentTreeDeathTest, MissingContentDirectory) {
-  TempDir dir;
-  const std::string missing = dir.path() + "/content";
-  EXPECT_EXIT(
-      TreeNode().ReadContentDir(missing, "out", "", config::DefaultPathConfig()),
-      ::testing::ExitedWithCode(1),
-      "could not read dir '.*/content' \\(Error: open .*/content: no such file or directory\\)");
-}
-
-TEST_F(ContentTreeDeathTest, InvalidYaml) {
-  TempDir dir;
-  dir.Write("sub/config.yml", "Data:\n  a: [1, 2\n");
-  EXPECT_EXIT(TreeNode().ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()),
-              ::testing::ExitedWithCode(1),
-              "could not parse YAML file '.*/sub/config.yml' \\(Error: .*line.*column");
-}
-
-TEST_F(ContentTreeDeathTest, WrongKindInYaml) {
-  TempDir dir;
-  dir.Write("config.yml", "Imaging:\n  Width: wide\n");
-  EXPECT_EXIT(TreeNode().ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()),
-              ::testing::ExitedWithCode(1), "could not parse YAML file '.*/config.yml' \\(Error: ");
-}
-
-TEST_F(ContentTreeDeathTest, UnreadableConfigFile) {
-  // A link to itself cannot be queried or read (also when running as root).
-  TempDir dir;
-  ASSERT_EQ(symlink("config.yml", (dir.path() + "/config.yml").c_str()), 0);
-  EXPECT_EXIT(TreeNode().ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()),
-              ::testing::ExitedWithCode(1), "could not read file '.*/config.yml' \\(Error: .*");
-}
-
-TEST_F(ContentTreeDeathTest, BadStripExpression) {
-  TempDir dir;
-  dir.Write("01_a/config.yml", "Path:\n  Strip: \"([0-9]\"\n");
-  EXPECT_EXIT(TreeNode().ReadContentDir(dir.path(), "out", "", config::DefaultPathConfig()),
-              ::testing::ExitedWithCode(1),
-              "error compiling path.strip regex '\\(\\[0-9\\]' from '.*/01_a' \\(Error: ");
+// A tree that cannot be read answers the failure with the whole line the run ends with.
+TEST(ContentTreeErrorTest, FailuresAreAnswered) {
+  struct Case {
+    const char* name;
+    std::function<void(TempDir&)> make;
+    const char* pattern;  // searched in the error's message
+  };
+  const std::vector<Case> cases = {
+      {"missing content directory", [](TempDir& dir) { fs::remove_all(dir.path() + "/content"); },
+       "^could not read dir '.*/content' \\(Error: open .*/content: no such file or "
+       "directory\\)$"},
+      {"invalid YAML",
+       [](TempDir& dir) { dir.Write("content/sub/config.yml", "Data:\n  a: [1, 2\n"); },
+       "^could not parse YAML file '.*/sub/config.yml' \\(Error: .*line.*column"},
+      {"wrong kind in YAML",
+       [](TempDir& dir) { dir.Write("content/config.yml", "Imaging:\n  Width: wide\n"); },
+       "^could not parse YAML file '.*/content/config.yml' \\(Error: "},
+      // A link to itself cannot be queried or read (also when running as root).
+      {"unreadable config.yml",
+       [](TempDir& dir) {
+         ASSERT_EQ(symlink("config.yml", (dir.path() + "/content/config.yml").c_str()), 0);
+       },
+       "^could not read file '.*/config.yml' \\(Error: .*\\)$"},
+      {"bad Path.Strip",
+       [](TempDir& dir) { dir.Write("content/01_a/config.yml", "Path:\n  Strip: \"([0-9]\"\n"); },
+       "^error compiling path.strip regex '\\(\\[0-9\\]' from '.*/content/01_a' \\(Error: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(fs::create_directory(dir.path() + "/content"));
+    c.make(dir);
+    TreeNode root;
+    const helper::Status read =
+        root.ReadContentDir(dir.path() + "/content", "out", "", config::DefaultPathConfig());
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(RE2::PartialMatch(read.error().message, c.pattern)) << read.error().message;
+  }
 }
 
 }  // namespace

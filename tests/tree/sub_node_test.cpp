@@ -24,7 +24,9 @@ class SubNodeTest : public ::testing::Test {
   void Read(const std::string& config_yml) {
     if (!config_yml.empty()) dir_.Write("content/config.yml", config_yml);
     dir_.Write("content/file.txt", "x");
-    node_.ReadContentDir(dir_.path() + "/content", "out", "", config::DefaultPathConfig());
+    EXPECT_TRUE(
+        node_.ReadContentDir(dir_.path() + "/content", "out", "", config::DefaultPathConfig())
+            .ok());
   }
 
   TempDir dir_;
@@ -52,7 +54,8 @@ TEST_F(SubNodeTest, DataRules) {
     TempDir dir;
     dir.Write("content/config.yml", c.parent_yml);
     TreeNode node;
-    node.ReadContentDir(dir.path() + "/content", "out", "", config::DefaultPathConfig());
+    EXPECT_TRUE(
+        node.ReadContentDir(dir.path() + "/content", "out", "", config::DefaultPathConfig()).ok());
     EXPECT_TRUE(node.addSubNode("t.html", "page", "", c.ctx, c.key, "body", false));
     ASSERT_EQ(node.Sub.size(), 1u);
     EXPECT_EQ(DataText(node.Sub[0]->Config.Data), c.want);
@@ -111,7 +114,7 @@ TEST_F(SubNodeTest, GeneratedPagesComeFirst) {
       EXPECT_TRUE(node.addSubNode("t.html", "z_generated", "", Value(), "", "", false));
     }
   };
-  root.ReadContentDir(content, "out", "", config::DefaultPathConfig());
+  EXPECT_TRUE(root.ReadContentDir(content, "out", "", config::DefaultPathConfig()).ok());
   root.Run().handleCollections = nullptr;
   EXPECT_TRUE(
       root.addSubNode("t.html", "rendered", "", Value(), "", "", true));  // as fnRender does later
