@@ -18,6 +18,7 @@
 #include "jobm/jobm.h"
 #include "logger/logger.h"
 #include "render/site.h"
+#include "tree/output_paths.h"
 #include "webrequest/request.h"
 
 namespace quorvel::filter {
@@ -155,17 +156,11 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args, Image
                : prefix + "_" + (slash == std::string::npos ? source : source.substr(slash + 1));
   }
 
-  std::string output, page_path;
-  if (!c.TargetDir.empty()) {
-    output = node->ResolveOutputPath(helper::CleanPath(c.TargetDir) + "/" + c.Filename);
-    page_path = c.TargetDir + "/" + c.Filename;
-  } else {
-    output = node->ResolveOutputPath(c.Filename);
-    page_path = c.Filename;
-  }
+  const std::string output = tree::ImageOutputFile(*node, c.TargetDir, c.Filename);
+  const std::string page_path = c.TargetDir.empty() ? c.Filename : c.TargetDir + "/" + c.Filename;
   // Image files are written only inside the output directory.
   const std::string out_root = helper::CleanPath(scope->site.Config.Directories.Output);
-  if (!helper::IsWithin(out_root, output)) {
+  if (!tree::InsideOutput(out_root, output)) {
     return tmpl::MakeError(kSender, fmt::format("image output path '{}' is outside the output "
                                                 "directory '{}'",
                                                 output, out_root));
@@ -173,7 +168,7 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args, Image
   // A link on the way (copied from the content, or left by an earlier run) must not lead
   // the image out of the output directory.
   const std::string dir = helper::ParentDir(output);
-  if (auto replaced = helper::ReplaceLinksBelow(out_root, dir); !replaced) {
+  if (auto replaced = tree::ClearWayTo(out_root, output); !replaced) {
     return tmpl::MakeError(kSender, fmt::format("could not create image target dir '{}': {}", dir,
                                                 replaced.error().message));
   }

@@ -7,8 +7,8 @@
 
 #include "helper/copy.h"
 #include "helper/file_io.h"
-#include "helper/path_clean.h"
 #include "logger/logger.h"
+#include "tree/output_paths.h"
 
 namespace quorvel::render {
 
@@ -17,8 +17,8 @@ void CreateDirectory(const std::string& path, const std::string& output_dir, boo
   const bool below_output = !at_start_up && path != output_dir;
   // A deeper directory (from fnRender) may have links on its way too.
   if (below_output) {
-    logger::Eexit(helper::ReplaceLinksBelow(output_dir, helper::ParentDir(path)),
-                  "could not create output directory '%s'", path);
+    logger::Eexit(tree::ClearWayTo(output_dir, path), "could not create output directory '%s'",
+                  path);
   }
   struct stat st;
   int found = below_output ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);

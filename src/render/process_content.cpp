@@ -16,6 +16,7 @@
 #include "render/create_directory.h"
 #include "render/page.h"
 #include "render/render_template.h"
+#include "tree/output_paths.h"
 
 namespace quorvel::render {
 namespace {
@@ -57,14 +58,16 @@ void Claim(tree::TreeNode& node, const std::string& file, const std::string& who
 void Redirect(const Site& site, tree::TreeNode& node) {
   const bool apache = site.Config.Webserver.Type == "apache";
   if (node.root == &node) {
-    if (apache) Claim(node, node.OutputPath + "/.htaccess", "the web server configuration", true);
+    if (apache)
+      Claim(node, tree::NodeOutputFile(node, ".htaccess"), "the web server configuration", true);
     return;
   }
   const auto& go_to = node.Config.This.GoTo;
   if (!go_to || go_to->empty()) return;
   std::string target = go_to->starts_with("/") ? node.BackToRootPath() + *go_to : *go_to;
   if (apache) {
-    Claim(node, node.OutputPath + "/.htaccess", "the redirect of '" + node.InputPath + "'", true);
+    Claim(node, tree::NodeOutputFile(node, ".htaccess"), "the redirect of '" + node.InputPath + "'",
+          true);
   }
   const helper::Status written =
       output::htaccessRedirect(site.Config.Webserver, node.OutputPath, helper::CleanPath(target),
@@ -94,18 +97,18 @@ void RenderPage(Site& site, tree::TreeNode& node, const std::string& name) {
   Page page = processMarkdownWithHeader(site, node, text, in_file);
   const std::string output_filename = OutputFilename(name, page.Config, in_file);
   RefuseNul(output_filename, "output file name", in_file);
-  const std::string out_file = node.OutputPath + "/" + output_filename;
+  const std::string out_file = tree::NodeOutputFile(node, output_filename);
   // Names from a page header or config.yml (OutputFile, OutputExtension) must not lead
   // out of the output directory.
   const std::string& output_dir = site.Config.Directories.Output;
-  if (!helper::IsWithin(output_dir, out_file)) {
+  if (!tree::InsideOutput(output_dir, out_file)) {
     logger::Exit("output file name '%s' for '%s' leads outside the output directory '%s'",
                  output_filename, in_file, output_dir);
   }
   // A name with a directory in it must not be written through a link on the way.
   if (output_filename.find('/') != std::string::npos) {
-    logger::Eexit(helper::ReplaceLinksBelow(output_dir, helper::ParentDir(out_file)),
-                  "could not write to output file '%s'", out_file);
+    logger::Eexit(tree::ClearWayTo(output_dir, out_file), "could not write to output file '%s'",
+                  out_file);
   }
   Claim(node, out_file, from_string ? "the page of '" + node.InputPath + "'" : "'" + in_file + "'");
   const std::string tpl = page.Config.Template.value_or("");
@@ -134,7 +137,7 @@ void CopyOtherFiles(const Site& site, tree::TreeNode& node) {
   if (site.Config.OtherFiles.Action != "copy") return;
   for (const auto& name : node.OtherFiles) {
     const std::string src = node.InputPath + "/" + name;
-    const std::string dst = node.OutputPath + "/" + name;
+    const std::string dst = tree::NodeOutputFile(node, name);
     // A copy onto its own source (the output directory is the content) writes nothing.
     if (helper::CleanPath(src) != helper::CleanPath(dst)) Claim(node, dst, "'" + src + "'");
     logger::N("copying file from '%s' to '%s'", src, dst);

@@ -12,6 +12,7 @@
 #include "helper/slug.h"
 #include "logger/logger.h"
 #include "tree/fill_config.h"
+#include "tree/output_paths.h"
 
 namespace quorvel::tree {
 
@@ -82,7 +83,7 @@ helper::Status fillConfig(TreeNode& node, const std::string& inBase, const std::
   }
 
   const std::string slug = helper::Slug(stripped);
-  node.OutputPath = helper::CleanPath(outBase + "/" + slug);
+  node.OutputPath = NodeOutputDir(outBase, slug);
   logger::I("calculated output directory: %s", node.OutputPath);
 
   // A generated page in its parent's directory would write over the parent's own pages.
