@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "helper/dump.h"
+#include "config/dump.h"
 #include "webrequest/json_decode.h"
 #include "webrequest/limits.h"
 
@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string body(reinterpret_cast<const char*>(data), size);
   // The bound of a run with the default body cap.
   const auto budget = webrequest::DecodedJSONBudget(webrequest::Limits{}.json_bytes);
-  if (auto doc = webrequest::DecodeDocument(body, budget); doc.ok()) helper::Dump(doc.value());
+  if (auto doc = webrequest::DecodeDocument(body, budget); doc.ok()) config::Dump(doc.value());
   return 0;
 }

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/dump.h"
 #include "config/global_config.h"
 #include "config/merge.h"
 #include "config/path_config.h"
 #include "config/records.h"
 #include "config/yaml_decode.h"
-#include "helper/dump.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvel;
@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config::PathConfig path;
   if (!config::DecodePathConfig(text, path)) return 0;
   config::Merge(path, config::DefaultPathConfig());
-  helper::Dump(config::ToValue(path));
+  config::Dump(config::ToValue(path));
   return 0;
 }

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/dump.h"
 #include "config/merge.h"
 #include "config/path_config.h"
 #include "config/records.h"
 #include "config/yaml_decode.h"
-#include "helper/dump.h"
 #include "render/page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config::PathConfig header;
   if (!config::DecodePathConfig(*page.Header, header)) return 0;
   config::MergeKeepingThis(header, config::DefaultPathConfig());
-  helper::Dump(config::ToValue(header));
+  config::Dump(config::ToValue(header));
   return 0;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/value.h"
+#include "config/value.h"
 #include "render/site.h"
 #include "tree/tree_node.h"
 
@@ -22,7 +22,7 @@ namespace quorvel::collections {
 
 // What the run remembers of one URL source.
 struct colCacheEntry {
-  helper::Value data;                 // the document as GetJSON returned it
+  config::Value data;                 // the document as GetJSON returned it
   int hit = 0;                        // times served from here instead of fetched
   std::vector<std::string> navnames;  // navigation names generated from it, in order
 };

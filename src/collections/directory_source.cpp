@@ -10,7 +10,7 @@
 #include "render/page.h"
 
 namespace quorvel::collections {
-helper::Value ReadDirectorySource(render::Site& site, tree::TreeNode& node,
+config::Value ReadDirectorySource(render::Site& site, tree::TreeNode& node,
                                   const config::CollectionDirectoryConfig& cfg,
                                   const std::string& dir) {
   std::vector<helper::DirEntry> entries;
@@ -24,19 +24,19 @@ helper::Value ReadDirectorySource(render::Site& site, tree::TreeNode& node,
   }
   if (cfg.ReverseOrder) std::reverse(entries.begin(), entries.end());
 
-  helper::List pages;
+  config::List pages;
   for (const auto& e : entries) {
     if (e.kind == helper::EntryKind::kDirectory || !RE2::PartialMatch(e.name, *re)) continue;
     const std::string file = dir + "/" + e.name;
     auto text = helper::ReadFile(file);
     if (!text) logger::Eexit(text.error(), "could not read file '%s'", file);
     render::Page page = render::processMarkdownWithHeader(site, node, text.value(), file);
-    helper::MapString params;
+    config::MapString params;
     for (auto& [name, value] : helper::GetRegexpParams(*re, e.name)) params[name] = value;
-    (*page.Context)["FilenameMatch"] = helper::Value(std::move(params));
-    pages.emplace_back(std::shared_ptr<const helper::MapString>(std::move(page.Context)));
+    (*page.Context)["FilenameMatch"] = config::Value(std::move(params));
+    pages.emplace_back(std::shared_ptr<const config::MapString>(std::move(page.Context)));
   }
-  return helper::Value(std::move(pages));
+  return config::Value(std::move(pages));
 }
 
 }  // namespace quorvel::collections

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/path_config.h"
-#include "helper/value.h"
+#include "config/value.h"
 #include "render/site.h"
 #include "tree/tree_node.h"
 
@@ -15,7 +15,7 @@ namespace quorvel::collections {
 // the named groups of the match. Sub-directories are left out. A directory that cannot be
 // listed, a pattern that does not compile and a file that cannot be read end the run.
 // The contexts' template functions belong to `node`.
-helper::Value ReadDirectorySource(render::Site& site, tree::TreeNode& node,
+config::Value ReadDirectorySource(render::Site& site, tree::TreeNode& node,
                                   const config::CollectionDirectoryConfig& cfg,
                                   const std::string& dir);
 

@@ -10,9 +10,9 @@
 #include "collections/collections.h"
 #include "collections/directory_source.h"
 #include "collections/functions.h"
+#include "config/dump.h"
+#include "config/merge.h"
 #include "config/records.h"
-#include "helper/dump.h"
-#include "helper/merge.h"
 #include "helper/path_clean.h"
 #include "logger/logger.h"
 #include "render/context.h"
@@ -23,7 +23,7 @@ namespace quorvel::collections {
 
 namespace {
 
-using helper::Value;
+using config::Value;
 
 // A template text of the configuration, parsed at its first use (so that faults are
 // reported in the order the texts are used) and then executed for every entry, outside
@@ -54,7 +54,7 @@ class Text {
 };
 
 void DebugDump(const Value& v) {
-  if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(v));
+  if (logger::Enabled(logger::Level::kDebug)) logger::DText(config::Dump(v));
 }
 
 // GoTo with its slashes removed and cleaned; never empty, ".", or going back.
@@ -76,7 +76,7 @@ std::string CleanGoTo(const std::string& rendered, const std::string& in) {
 }
 
 // The list of entries of the data, or the end of the run when the data has no such list.
-const helper::List& Entries(const Value& data, const config::NavTemplateConfig& nav, bool from_url,
+const config::List& Entries(const Value& data, const config::NavTemplateConfig& nav, bool from_url,
                             const std::string& source) {
   if (!nav.EntriesAttribute.empty() && data.IsMap()) {
     const Value* member = data.Find(nav.EntriesAttribute);
@@ -97,7 +97,7 @@ const helper::List& Entries(const Value& data, const config::NavTemplateConfig& 
 // Generates one sub-directory of `node` per entry.
 // `cached` is the entry of the URL source; entries come from URL sources only.
 void GenerateEntries(render::Site& site, tree::TreeNode& node, const config::CollectionConfig& c,
-                     const helper::List& entries, const helper::MapPtr& col_ctx,
+                     const config::List& entries, const config::MapPtr& col_ctx,
                      colCacheEntry& cached, const std::string& source) {
   const config::NavTemplateConfig& nav = *c.NavTemplate;
   const std::string& in = node.InputPath;
@@ -111,13 +111,13 @@ void GenerateEntries(render::Site& site, tree::TreeNode& node, const config::Col
   // generated nodes below handle their own collections.
   for (size_t i = 0; i < entries.size(); ++i) {
     const Value& entry = entries[i];
-    helper::MapPtr ctx;
-    helper::MergeMap(ctx, col_ctx);
+    config::MapPtr ctx;
+    config::MergeMap(ctx, col_ctx);
     if (!entry.IsMap()) {
       DebugDump(entry);
       logger::Exit("no json object for entry index %d from '%s'", static_cast<int>(i), source);
     }
-    helper::MergeMap(ctx, entry.map_ptr());
+    config::MergeMap(ctx, entry.map_ptr());
 
     std::string tpl_name = nav.Template.empty() ? std::string() : tpl.Render(*ctx, in);
     if (tpl_name.empty()) tpl_name = node.Config.Template.value_or("");
@@ -153,13 +153,13 @@ void HandleCollection(render::Site& site, Collections& collections, tree::TreeNo
   if ((!c.URL || c.URL->empty()) && !c.Directory) {
     logger::Exit("missing URL and Directory in collection config in '%s'", in);
   }
-  if (!node.ColMap) node.ColMap = std::make_shared<const helper::MapString>();
+  if (!node.ColMap) node.ColMap = std::make_shared<const config::MapString>();
 
   // The collection context: NewContext's names, This and Data of the node.
   std::shared_ptr<tmpl::Map> ctx = render::NewContext(site, nullptr);
   (*ctx)["This"] = config::ToValue(node.Config.This);
   (*ctx)["Data"] = node.Config.Data ? Value(node.Config.Data) : Value();
-  const helper::MapPtr col_ctx = ctx;
+  const config::MapPtr col_ctx = ctx;
 
   Value data;
   std::string source;
@@ -188,19 +188,19 @@ void HandleCollection(render::Site& site, Collections& collections, tree::TreeNo
     source = "DIR " + dir;
     if (NoDirectoryBelowGenerated(node, dir)) {
       logger::I("collection '%s' in '%s' is empty: '%s' does not exist", *c.Name, in, dir);
-      data = Value(helper::List());
+      data = Value(config::List());
     } else {
       logger::N("reading collection from: %s", source);
       data = ReadDirectorySource(site, node, *c.Directory, dir);
     }
   }
 
-  helper::MapString col_map = *node.ColMap;
+  config::MapString col_map = *node.ColMap;
   col_map[*c.Name] = data;
-  node.ColMap = std::make_shared<const helper::MapString>(std::move(col_map));
+  node.ColMap = std::make_shared<const config::MapString>(std::move(col_map));
 
   if (!c.NavTemplate) return;
-  const helper::List& entries = Entries(data, *c.NavTemplate, cached != nullptr, source);
+  const config::List& entries = Entries(data, *c.NavTemplate, cached != nullptr, source);
   GenerateEntries(site, node, c, entries, col_ctx, *cached, source);
 }
 

@@ -28,7 +28,7 @@ void MergeRecord(R& dst, const R& src) {
     } else if constexpr (std::is_same_v<T, CollectionList>) {
       helper::MergeList(d, s);
     } else if constexpr (std::is_same_v<T, MapPtr>) {
-      helper::MergeMap(d, s);
+      MergeMap(d, s);
     } else if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string>) {
       MergeRecord(d, s);
     } else {
@@ -38,6 +38,25 @@ void MergeRecord(R& dst, const R& src) {
 }
 
 }  // namespace
+
+void MergeMap(MapPtr& dst, const MapPtr& src) {
+  if (!src) return;
+  MapString merged = dst ? *dst : MapString{};
+  for (const auto& [key, value] : *src) {
+    if (value.IsNull()) continue;
+    auto it = merged.find(key);
+    if (it == merged.end()) {
+      merged.emplace(key, value);
+    } else if (it->second.IsEmpty()) {
+      it->second = value;
+    } else if (it->second.IsMap() && value.IsMap()) {
+      MapPtr inner = it->second.map_ptr();
+      MergeMap(inner, value.map_ptr());
+      it->second = Value(inner);
+    }
+  }
+  dst = std::make_shared<const MapString>(std::move(merged));
+}
 
 void Merge(ThisPathConfig& dst, const ThisPathConfig& src) {
   MergeRecord(dst, src);

@@ -14,4 +14,9 @@ void Merge(ImagingConfig& dst, const ImagingConfig& src);
 // never filled from its parent.
 void MergeKeepingThis(PathConfig& dst, const PathConfig& src);
 
+// Maps merge key by key: a null source value never replaces; an empty or missing target
+// value takes the source's; two maps merge recursively; anything else stays. An absent
+// target gets a map of its own when the source has one. The source is never changed.
+void MergeMap(MapPtr& dst, const MapPtr& src);
+
 }  // namespace quorvel::config

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "config/record_fields.h"
-#include "helper/value.h"
+#include "config/value.h"
 
 namespace quorvel::config {
 
-using helper::MapPtr;
 using OptText = std::optional<std::string>;
 using OptBool = std::optional<bool>;
 

@@ -6,8 +6,6 @@
 namespace quorvel::config {
 namespace {
 
-using helper::Value;
-
 template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
@@ -25,7 +23,7 @@ Value FieldValue(const T& v) {
     if (!v) return Value();
     return FieldValue(*v);
   } else if constexpr (std::is_same_v<T, CollectionList>) {
-    helper::List list;
+    List list;
     list.reserve(v.size());
     for (const auto& item : v) list.push_back(RecordValue(item));
     return Value(std::move(list));

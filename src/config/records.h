@@ -4,24 +4,24 @@
 #pragma once
 
 #include "config/path_config.h"
-#include "helper/value.h"
+#include "config/value.h"
 
 namespace quorvel::config {
 
-helper::Value ToValue(const PathConfig& c);
-helper::Value ToValue(const ThisPathConfig& c);
-helper::Value ToValue(const IndexConfig& c);
-helper::Value ToValue(const MetaData& c);
-helper::Value ToValue(const DirnameConfig& c);
-helper::Value ToValue(const FilenameConfig& c);
-helper::Value ToValue(const MarkdownConfig& c);
-helper::Value ToValue(const ImagingConfig& c);
-helper::Value ToValue(const CollectionConfig& c);
+Value ToValue(const PathConfig& c);
+Value ToValue(const ThisPathConfig& c);
+Value ToValue(const IndexConfig& c);
+Value ToValue(const MetaData& c);
+Value ToValue(const DirnameConfig& c);
+Value ToValue(const FilenameConfig& c);
+Value ToValue(const MarkdownConfig& c);
+Value ToValue(const ImagingConfig& c);
+Value ToValue(const CollectionConfig& c);
 
 // An optional record as a value: null when absent.
 template <class R>
-helper::Value ToValue(const std::optional<R>& r) {
-  return r ? ToValue(*r) : helper::Value();
+Value ToValue(const std::optional<R>& r) {
+  return r ? ToValue(*r) : Value();
 }
 
 }  // namespace quorvel::config

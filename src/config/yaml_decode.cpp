@@ -12,8 +12,6 @@
 namespace quorvel::config {
 namespace {
 
-using helper::Value;
-
 // Thrown inside the decoder only; turned into the returned error text.
 struct DecodeError {
   std::string message;

@@ -12,8 +12,6 @@
 
 namespace quorvel::config {
 
-using helper::Value;
-
 namespace {
 
 bool IsOneOf(const std::string& s, std::initializer_list<const char*> words) {
@@ -209,14 +207,14 @@ class DataDecoder {
     return v.ToString();
   }
 
-  helper::MapPtr CleanMap(YamlNode node) {
-    helper::MapString map;
+  MapPtr CleanMap(YamlNode node) {
+    MapString map;
     for (auto [key, value] : node.Entries()) map[KeyText(key)] = Clean(value);
-    return std::make_shared<const helper::MapString>(std::move(map));
+    return std::make_shared<const MapString>(std::move(map));
   }
 
-  helper::List CleanList(YamlNode node) {
-    helper::List list;
+  List CleanList(YamlNode node) {
+    List list;
     for (YamlNode item : node.Items()) list.push_back(Clean(item));
     return list;
   }
@@ -228,7 +226,7 @@ class DataDecoder {
 
 }  // namespace
 
-helper::Status DecodeMapString(YamlNode node, helper::MapPtr& out) {
+helper::Status DecodeMapString(YamlNode node, MapPtr& out) {
   if (!node || node.IsNull()) {
     out = nullptr;
     return {};

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "config/dump.h"
 #include "filter/image_process.h"
 #include "filter/image_size.h"
 #include "filter/json_writer.h"
-#include "helper/dump.h"
 #include "logger/logger.h"
 #include "markdown/markdown.h"
 #include "render/site.h"
@@ -73,7 +73,7 @@ tmpl::Result<Value> RelativePathFilter(const tmpl::FilterArgs& args) {
 }
 
 tmpl::Result<Value> DumpFilter(const tmpl::FilterArgs& args) {
-  return Value(helper::Dump(args.input));
+  return Value(config::Dump(args.input));
 }
 
 void RegisterBuiltins(tmpl::FilterRegistry& registry) {

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "helper/value.h"
-
 namespace quorvel::helper {
 
 // Optional text or boolean: a present, non-empty target stays; an absent one takes the
@@ -39,10 +37,5 @@ template <class E>
 void MergeList(std::vector<E>& dst, const std::vector<E>& src) {
   if (dst.empty() && !src.empty()) dst = src;
 }
-
-// Maps merge key by key: a null source value never replaces; an empty or missing target
-// value takes the source's; two maps merge recursively; anything else stays. An absent
-// target gets a map of its own when the source has one. The source is never changed.
-void MergeMap(MapPtr& dst, const MapPtr& src);
 
 }  // namespace quorvel::helper

@@ -10,7 +10,7 @@ std::span<const std::string_view> NavElement::FieldNames() const {
   return kNames;
 }
 
-helper::Value NavElement::Field(std::string_view name) const {
+config::Value NavElement::Field(std::string_view name) const {
   if (name == "Navname") return Navname;
   if (name == "GoTo") return GoTo;
   if (name == "Active") return Active;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "helper/value.h"
+#include "config/value.h"
 
 namespace quorvel::render {
 
@@ -12,15 +12,15 @@ struct NavElement final : tmpl::Record {
   std::string Navname;
   std::string GoTo;
   bool Active = false;
-  helper::Value ColMap;
-  helper::Value Data;
-  helper::Value This;
-  helper::Value SubMap;    // name -> NavElement
-  helper::Value SubSlice;  // NavElements in tree order
+  config::Value ColMap;
+  config::Value Data;
+  config::Value This;
+  config::Value SubMap;    // name -> NavElement
+  config::Value SubSlice;  // NavElements in tree order
 
   std::string_view TypeName() const override { return "NavElement"; }
   std::span<const std::string_view> FieldNames() const override;
-  helper::Value Field(std::string_view name) const override;
+  config::Value Field(std::string_view name) const override;
 };
 
 using NavElementPtr = std::shared_ptr<NavElement>;

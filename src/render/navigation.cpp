@@ -11,7 +11,7 @@
 namespace quorvel::render {
 namespace {
 
-using helper::Value;
+using config::Value;
 
 std::string_view LastElement(std::string_view path) {
   size_t slash = path.rfind('/');
@@ -47,7 +47,7 @@ struct Builder {
   const std::string& back_to_root;
   std::string out_prefix;
 
-  void Level(const tree::TreeNode& node, helper::MapString& map, helper::List& list) {
+  void Level(const tree::TreeNode& node, config::MapString& map, config::List& list) {
     const size_t current_level =
         static_cast<size_t>(std::count(active_nav.begin(), active_nav.end(), '/'));
     for (size_t i = 0; i < node.Sub.size(); ++i) {
@@ -76,8 +76,8 @@ struct Builder {
         el->GoTo = helper::CleanPath(back_to_root + el->GoTo);
       }
 
-      helper::MapString sub_map;
-      helper::List sub_list;
+      config::MapString sub_map;
+      config::List sub_list;
       Level(sub, sub_map, sub_list);
       el->SubMap = Value(std::move(sub_map));
       el->SubSlice = Value(std::move(sub_list));

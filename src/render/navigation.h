@@ -3,15 +3,15 @@
 
 #include <vector>
 
-#include "helper/value.h"
+#include "config/value.h"
 #include "render/nav_element.h"
 #include "tree/tree_node.h"
 
 namespace quorvel::render {
 
 struct Navigation {
-  helper::MapString NavMap;              // top level by output name
-  helper::List NavSlice;                 // top level in tree order
+  config::MapString NavMap;              // top level by output name
+  config::List NavSlice;                 // top level in tree order
   std::vector<NavElementPtr> NavActive;  // active entries from the top level down
 };
 

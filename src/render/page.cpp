@@ -2,10 +2,10 @@
 
 #include <re2/re2.h>
 
+#include "config/dump.h"
 #include "config/merge.h"
 #include "config/records.h"
 #include "config/yaml_decode.h"
-#include "helper/dump.h"
 #include "helper/string.h"
 #include "logger/logger.h"
 #include "markdown/markdown.h"
@@ -15,7 +15,7 @@
 namespace quorvel::render {
 namespace {
 
-using helper::Value;
+using config::Value;
 
 // Byte-wise (Latin-1) matching: a page need not be valid UTF-8, and "." must still match
 // every byte of its header.
@@ -38,7 +38,7 @@ const RE2& PartSeparator() {
 }
 
 Value NavList(const std::vector<NavElementPtr>& elements) {
-  helper::List list;
+  config::List list;
   list.reserve(elements.size());
   for (const auto& e : elements) list.emplace_back(tmpl::RecordPtr(e));
   return Value(std::move(list));
@@ -86,7 +86,7 @@ config::PathConfig PageConfig(const tree::TreeNode& node, const std::optional<st
   for (const auto& key : near_misses) logger::W("%s", key.Message(name));
   logger::D("merging config with upper config");
   config::MergeKeepingThis(cfg, node.Config);
-  if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));
+  if (logger::Enabled(logger::Level::kDebug)) logger::DText(config::Dump(config::ToValue(cfg)));
   return cfg;
 }
 
@@ -103,7 +103,7 @@ markdown::RenderedBody RenderPageBody(std::string_view body, const config::PathC
 std::unique_ptr<tmpl::Map> PageContext(Site& site, tree::TreeNode& node,
                                        const config::PathConfig& cfg,
                                        markdown::RenderedBody rendered) {
-  helper::List body_parts;
+  config::List body_parts;
   for (std::string& part : rendered.parts) body_parts.push_back(Value::Safe(std::move(part)));
 
   Navigation nav = buildNavigation(node);

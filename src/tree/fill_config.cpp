@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "config/dump.h"
 #include "config/merge.h"
 #include "config/records.h"
-#include "helper/dump.h"
 #include "helper/path_clean.h"
 #include "helper/regexp.h"
 #include "helper/slug.h"
@@ -30,7 +30,7 @@ helper::Result<config::PathConfig> MergeOwnConfig(const std::string& filename, C
   logger::D("merging config with upper config");
   config::PathConfig& cfg = file.config;
   config::MergeKeepingThis(cfg, conf);
-  if (logger::Enabled(logger::Level::kDebug)) logger::DText(helper::Dump(config::ToValue(cfg)));
+  if (logger::Enabled(logger::Level::kDebug)) logger::DText(config::Dump(config::ToValue(cfg)));
   return std::move(cfg);
 }
 

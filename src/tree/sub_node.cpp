@@ -24,7 +24,7 @@ std::string Shown(const std::string& text) {
 }  // namespace
 
 helper::Status TreeNode::addSubNode(const std::string& tplFilename, const std::string& subDir,
-                                    const std::string& navname, const helper::Value& ctx,
+                                    const std::string& navname, const config::Value& ctx,
                                     const std::string& dataMapKey, const std::string& body,
                                     bool hideInNav, const std::string& origin) {
   const std::string who = "'" + Shown(subDir) + "' of " + origin;
@@ -55,7 +55,7 @@ helper::Status TreeNode::addSubNode(const std::string& tplFilename, const std::s
   config::PathConfig page_data;
   if (!dataMapKey.empty()) {
     page_data.Data =
-        std::make_shared<const helper::MapString>(helper::MapString{{dataMapKey, ctx}});
+        std::make_shared<const config::MapString>(config::MapString{{dataMapKey, ctx}});
   } else if (ctx.IsMap()) {
     page_data.Data = ctx.map_ptr();
   }
@@ -65,11 +65,11 @@ helper::Status TreeNode::addSubNode(const std::string& tplFilename, const std::s
   config::PathConfig inherited;
   config::Merge(inherited, Config);
   if (!dataMapKey.empty()) {
-    helper::MapString data = inherited.Data ? *inherited.Data : helper::MapString{};
-    data[dataMapKey] = helper::Value();
-    inherited.Data = std::make_shared<const helper::MapString>(std::move(data));
+    config::MapString data = inherited.Data ? *inherited.Data : config::MapString{};
+    data[dataMapKey] = config::Value();
+    inherited.Data = std::make_shared<const config::MapString>(std::move(data));
   } else {
-    inherited.Data = std::make_shared<const helper::MapString>();
+    inherited.Data = std::make_shared<const config::MapString>();
   }
   config::Merge(inherited, page_data);
 

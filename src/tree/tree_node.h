@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "config/path_config.h"
+#include "config/value.h"
 #include "helper/result.h"
-#include "helper/value.h"
 #include "tree/output_claims.h"
 
 namespace quorvel::tree {
@@ -39,7 +39,7 @@ struct TreeNode {
   std::string InputPath;   // parent's input path + "/" + directory name as found
   std::string OutputPath;  // cleaned; receives this node's pages
   bool Hidden = false;     // left out of the navigation
-  helper::MapPtr ColMap;   // collection data by name; null until a collection is processed here
+  config::MapPtr ColMap;   // collection data by name; null until a collection is processed here
   std::vector<std::string> InputFiles;  // Markdown file names; one "" for a generated page
   std::vector<std::string> OtherFiles;
   config::PathConfig Config;  // effective configuration
@@ -67,7 +67,7 @@ struct TreeNode {
   // next to the page, a name whose slug is empty (the page would take this node's own
   // directory), an output directory another directory has.
   [[nodiscard]] helper::Status addSubNode(const std::string& tplFilename, const std::string& subDir,
-                                          const std::string& navname, const helper::Value& ctx,
+                                          const std::string& navname, const config::Value& ctx,
                                           const std::string& dataMapKey, const std::string& body,
                                           bool hideInNav,
                                           const std::string& origin = "a generated page");

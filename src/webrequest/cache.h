@@ -10,8 +10,8 @@
 #include <string>
 
 #include "helper/result.h"
-#include "helper/value.h"
 #include "imaging/image.h"
+#include "tmpl/value.h"
 
 namespace quorvel::webrequest {
 
@@ -23,7 +23,7 @@ using ImagePtr = std::shared_ptr<const wrImageEntry>;
 
 struct Cache {
   // wrJSONCache: documents by URL; main thread only; only grows.
-  std::map<std::string, helper::Value, std::less<>> json;
+  std::map<std::string, tmpl::Value, std::less<>> json;
 
   // Images by URL: finished fetches and fetches under way (failed ones are removed), under
   // `image_mutex`, for image jobs on the worker threads.

@@ -7,7 +7,7 @@
 
 namespace quorvel::webrequest {
 
-helper::Result<helper::Value> GetJSON(Cache& run, const std::string& url) {
+helper::Result<tmpl::Value> GetJSON(Cache& run, const std::string& url) {
   auto& cache = run.json;
   if (auto it = cache.find(url); it != cache.end()) return it->second;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "helper/result.h"
-#include "helper/value.h"
+#include "tmpl/value.h"
 #include "webrequest/cache.h"
 
 namespace quorvel::webrequest {
@@ -19,6 +19,6 @@ namespace quorvel::webrequest {
 // values would take more than DecodedJSONBudget as "could not read json from '%s': document
 // too large: ...".
 // Main thread only; a failure leaves no cache entry.
-helper::Result<helper::Value> GetJSON(Cache& cache, const std::string& url);
+helper::Result<tmpl::Value> GetJSON(Cache& cache, const std::string& url);
 
 }  // namespace quorvel::webrequest

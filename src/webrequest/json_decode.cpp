@@ -9,7 +9,7 @@
 namespace quorvel::webrequest {
 namespace {
 
-using helper::Value;
+using tmpl::Value;
 namespace dom = simdjson::dom;
 
 // What the decoded values take besides the Value slots that hold them: a text longer than
@@ -62,7 +62,7 @@ size_t ElementCount(dom::array array) {
 Value Convert(dom::element e) {
   switch (e.type()) {
     case dom::element_type::OBJECT: {
-      helper::MapString map;
+      tmpl::Map map;
       for (auto field : dom::object(e)) {
         // A repeated member name: the last one wins.
         map.insert_or_assign(std::string(field.key), Convert(field.value));
@@ -71,7 +71,7 @@ Value Convert(dom::element e) {
     }
     case dom::element_type::ARRAY: {
       dom::array array(e);
-      helper::List list;
+      tmpl::List list;
       list.reserve(ElementCount(array));  // exact: growing by doubling wastes up to half
       for (dom::element item : array) list.push_back(Convert(item));
       return Value(std::move(list));
@@ -105,7 +105,7 @@ helper::Result<Value> DecodeDocument(const std::string& body, std::int64_t max_b
   if (parser.parse(body).get(doc) != simdjson::SUCCESS) return InvalidType();
   const bool object = doc.type() == dom::element_type::OBJECT;
   const bool array = doc.type() == dom::element_type::ARRAY;
-  if (doc.type() == dom::element_type::NULL_VALUE) return Value(helper::MapString());
+  if (doc.type() == dom::element_type::NULL_VALUE) return Value(tmpl::Map());
   if (!object && !array) return InvalidType();
   if (array) {
     for (dom::element item : dom::array(doc)) {
@@ -119,10 +119,10 @@ helper::Result<Value> DecodeDocument(const std::string& body, std::int64_t max_b
   }
   if (object) return Convert(doc);
   dom::array items(doc);
-  helper::List list;
+  tmpl::List list;
   list.reserve(ElementCount(items));
   for (dom::element item : items) {
-    list.push_back(item.is_null() ? Value(helper::MapString()) : Convert(item));
+    list.push_back(item.is_null() ? Value(tmpl::Map()) : Convert(item));
   }
   return Value(std::move(list));
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "helper/result.h"
-#include "helper/value.h"
+#include "tmpl/value.h"
 
 namespace quorvel::webrequest {
 
@@ -16,6 +16,6 @@ namespace quorvel::webrequest {
 // holds a non-object element), and with a text saying so when the decoded values would
 // take more than `max_bytes` of memory; that is measured before anything is built. Any
 // thread; no state.
-helper::Result<helper::Value> DecodeDocument(const std::string& body, std::int64_t max_bytes);
+helper::Result<tmpl::Value> DecodeDocument(const std::string& body, std::int64_t max_bytes);
 
 }  // namespace quorvel::webrequest

@@ -8,10 +8,6 @@ namespace {
 
 using testing::ErrorOf;
 
-using helper::List;
-using helper::MapString;
-using helper::Value;
-
 PathConfig Decode(const char* yaml) {
   PathConfig c;
   auto err = ErrorOf(DecodePathConfig(yaml, c));

@@ -14,10 +14,6 @@ namespace {
 
 using testing::ErrorOf;
 
-using helper::List;
-using helper::MapString;
-using helper::Value;
-
 TEST(YamlTreeTest, DataShapes) {
   struct Case {
     const char* yaml;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "config/dump.h"
 #include "config/path_config.h"
 #include "config/records.h"
-#include "helper/dump.h"
 #include "logger/logger.h"
 #include "tests/support/temp_dir.h"
 #include "tree/config_prefetch.h"
@@ -28,7 +28,7 @@ std::string Describe(const ConfigFile& file) {
   if (!file.exists) return "missing";
   if (!file.read) return "read error: " + file.read.error().message;
   if (!file.decode) return "decode error: " + file.decode.error().message;
-  return helper::Dump(config::ToValue(file.config));
+  return config::Dump(config::ToValue(file.config));
 }
 
 // Every kind of config.yml a directory can have, spread over nested batches as a walk

@@ -31,8 +31,8 @@ const TreeNode& Child(const TreeNode& node, const std::string& name) {
   return kNone;
 }
 
-std::string DataText(const helper::MapPtr& data) {
-  return data ? helper::Value(data).ToString() : "<absent>";
+std::string DataText(const config::MapPtr& data) {
+  return data ? config::Value(data).ToString() : "<absent>";
 }
 
 // The fixture content tree, copied so that a symbolic link and a non-UTF-8 name can be added.

@@ -10,11 +10,11 @@
 namespace quorvel::tree {
 namespace {
 
-using helper::MapString;
-using helper::Value;
+using config::MapString;
+using config::Value;
 using testing::TempDir;
 
-std::string DataText(const helper::MapPtr& data) {
+std::string DataText(const config::MapPtr& data) {
   return data ? Value(data).ToString() : "<absent>";
 }
 

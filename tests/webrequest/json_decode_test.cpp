@@ -9,7 +9,7 @@
 namespace quorvel::webrequest {
 namespace {
 
-using helper::Value;
+using tmpl::Value;
 
 // The document without a memory bound, or nothing when it is refused.
 std::optional<Value> Decode(const std::string& body) {

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "helper/value.h"
+#include "config/value.h"
 
-namespace quorvel::helper {
+namespace quorvel::config {
 
 // The multi-line dump of `value`, ending with a line break.
 std::string Dump(const Value& value);
 
-}  // namespace quorvel::helper
+}  // namespace quorvel::config

@@ -5,11 +5,11 @@
 
 #include "tmpl/value.h"
 
-namespace quorvel::helper {
+namespace quorvel::config {
 
 using Value = tmpl::Value;
 using MapString = tmpl::Map;
 using MapPtr = tmpl::MapPtr;
 using List = tmpl::List;
 
-}  // namespace quorvel::helper
+}  // namespace quorvel::config

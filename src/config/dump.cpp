@@ -1,10 +1,10 @@
-#include "helper/dump.h"
+#include "config/dump.h"
 
 #include <fmt/format.h>
 
 #include <vector>
 
-namespace quorvel::helper {
+namespace quorvel::config {
 namespace {
 
 class Dumper {
@@ -167,4 +167,4 @@ std::string Dump(const Value& value) {
   return Dumper().Run(value);
 }
 
-}  // namespace quorvel::helper
+}  // namespace quorvel::config

@@ -1,8 +1,8 @@
-#include "helper/dump.h"
+#include "config/dump.h"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::helper {
+namespace quorvel::config {
 namespace {
 
 TEST(DumpTest, Layout) {
@@ -21,4 +21,4 @@ TEST(DumpTest, Layout) {
 }
 
 }  // namespace
-}  // namespace quorvel::helper
+}  // namespace quorvel::config
