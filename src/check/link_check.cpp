@@ -15,6 +15,7 @@
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
 #include "helper/url.h"
+#include "jobm/cpu_count.h"
 
 namespace quorvel::check {
 namespace {
@@ -193,7 +194,8 @@ LinkReport CheckLinks(const std::string& out_dir, const std::vector<std::string>
     }
   };
   {
-    unsigned helpers = std::min<std::size_t>(std::thread::hardware_concurrency(), 8);
+    // One scanner per processor the process may use, as for the job workers.
+    unsigned helpers = static_cast<unsigned>(std::min(jobm::CountAllowedCpus(), 8));
     helpers = std::min<std::size_t>(helpers, pages.size() / 64);
     std::vector<std::jthread> threads;
     for (unsigned t = 1; t < helpers; ++t) threads.emplace_back(scan);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "helper/file_id.h"
 #include "helper/file_io.h"
 #include "helper/list_dir.h"
 #include "helper/path_clean.h"
@@ -16,23 +17,6 @@ namespace quorvel::helper {
 namespace {
 
 constexpr mode_t kPermBits = 0777;
-
-// A file's identity; `dev` 0 and `ino` 0 for none.
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-FileId IdOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino};
-}
-
-// The identity of what is at `path` itself (a link is not followed), or none.
-FileId IdAt(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 ? IdOf(st) : FileId{};
-}
 
 Status CopyData(int in, OutputFile& out, const std::string& from) {
   char buffer[1 << 16];

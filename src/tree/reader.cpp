@@ -1,12 +1,11 @@
 // ReadContentDir: lists a content directory into Markdown files, other files and
 // sub-directories, and reads the sub-directories recursively. The config.yml files of the
 // sub-directories are read on worker threads while the walk goes on (config_prefetch.h).
-#include <sys/stat.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "helper/file_id.h"
 #include "helper/list_dir.h"
 #include "jobm/cpu_count.h"
 #include "logger/logger.h"
@@ -24,17 +23,13 @@ namespace {
 // walk leaves out when it lies inside the content tree: its pages are no content.
 struct Walk {
   ConfigPrefetch& prefetch;
-  bool has_output = false;
-  dev_t output_dev = 0;
-  ino_t output_ino = 0;
+  helper::FileId output;  // none when the output directory does not exist yet
 
-  // Whether the directory `name` in `dir`, listed with `inode`, is the output directory.
-  // The listed inode rules out almost every directory without a system call.
+  // Whether the directory `entry` in `dir` is the output directory. The listed inode rules
+  // out almost every directory without a system call.
   bool IsOutput(const std::string& dir, const helper::DirEntry& entry) const {
-    if (!has_output || entry.inode != output_ino) return false;
-    struct stat st;
-    return ::stat((dir + "/" + entry.name).c_str(), &st) == 0 && st.st_dev == output_dev &&
-           st.st_ino == output_ino;
+    if (!output || entry.inode != output.ino) return false;
+    return helper::IdBehind(dir + "/" + entry.name) == output;
   }
 };
 
@@ -114,13 +109,7 @@ helper::Status ReadDir(TreeNode& node, const std::string& inBase, const std::str
 helper::Status TreeNode::ReadContentDir(const std::string& inBase, const std::string& outBase,
                                         const std::string& dir, const config::PathConfig& conf) {
   ConfigPrefetch prefetch(static_cast<unsigned>(jobm::CountAllowedCpus()));
-  Walk walk{prefetch};
-  struct stat st;
-  if (::stat(outBase.c_str(), &st) == 0) {
-    walk.has_output = true;
-    walk.output_dev = st.st_dev;
-    walk.output_ino = st.st_ino;
-  }
+  Walk walk{prefetch, helper::IdBehind(outBase)};
   return ReadDir(*this, inBase, outBase, dir, conf, std::nullopt, walk);
 }
 
