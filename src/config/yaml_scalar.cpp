@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "tmpl/int_text.h"
+
 namespace quorvel::config {
 
 namespace {
@@ -48,24 +50,15 @@ bool ParseInt(const std::string& text, std::int64_t& out, bool& too_big) {
     base = 8;
     i += 1;
   }
-  if (i >= s.size()) return false;
-  unsigned long long magnitude = 0;
-  auto res = std::from_chars(s.data() + i, s.data() + s.size(), magnitude, base);
-  if (res.ptr != s.data() + s.size()) return false;
-  if (res.ec == std::errc::result_out_of_range) return false;
-  if (negative) {
-    if (magnitude > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max()) + 1) {
+  switch (tmpl::DigitsToInt(std::string_view(s).substr(i), base, negative, &out)) {
+    case tmpl::IntText::kOk:
+      return true;
+    case tmpl::IntText::kRange:
+      too_big = !negative;
       return false;
-    }
-    out = static_cast<std::int64_t>(0 - magnitude);
-    return true;
+    default:
+      return false;
   }
-  if (magnitude > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max())) {
-    too_big = true;
-    return false;
-  }
-  out = static_cast<std::int64_t>(magnitude);
-  return true;
 }
 
 // [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)? , "_" ignored, and .inf / .nan.

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "tmpl/filters/unicode.h"
+#include "tmpl/int_text.h"
 
 namespace tmpl::py {
 namespace {
@@ -59,20 +60,13 @@ bool Printable(char32_t c) {
 bool ParseInt(std::string_view text, std::int64_t* out) {
   std::string s;
   if (!DropUnderscores(StripAscii(text), &s)) return false;
-  size_t i = 0;
+  std::string_view digits = s;
   bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return false;
-  unsigned long long v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    if (v > (std::numeric_limits<unsigned long long>::max() - 9) / 10) return false;
-    v = v * 10 + static_cast<unsigned>(s[i] - '0');
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
   }
-  const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
-  if (v > limit) return false;
-  *out = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
-  return true;
+  return DigitsToInt(digits, 10, negative, out) == IntText::kOk;
 }
 
 bool ParseFloat(std::string_view text, double* out) {
