@@ -117,9 +117,6 @@ void RegisterFilters(tmpl::FilterRegistry& registry, const std::string& dir) {
     options.console = [](std::string_view line) { progress::Print(std::string(line) + "\n"); };
     // Regular files only: a FIFO among the modules must not stop the run.
     options.read_file = [](const std::string& file) { return helper::ReadFile(file); };
-    options.on_fatal = [path](std::string_view message) {
-      logger::Eexit(helper::Fail(std::string(message)), "error in javascript vm for '%s'", path);
-    };
     auto created = js::Interpreter::Create(std::move(options));
     if (!created) logger::Eexit(created.error(), "error in javascript vm for '%s'", path);
     // Lives as long as the filter registered for it.

@@ -20,9 +20,12 @@ namespace {
 
 using State = Interpreter::State;
 
-void Fatal(void* udata, const char* message) {
-  auto& state = *static_cast<State*>(udata);
-  if (state.options.on_fatal) state.options.on_fatal(message ? message : "fatal error");
+// An error thrown outside every protected call. Scripts cannot cause one: every entry runs
+// in a protected call, and so does taking the text of what a script threw. What is left is a
+// fault of the interpreter itself, after which its heap cannot be used: Duktape forbids
+// returning from here.
+void Fatal(void*, const char* message) {
+  std::fprintf(stderr, "JavaScript interpreter fault: %s\n", message ? message : "unknown");
   std::abort();
 }
 
@@ -100,6 +103,8 @@ std::string ErrorPlace(duk_context* ctx, duk_idx_t index) {
 
 std::string ErrorText(duk_context* ctx, duk_idx_t index) {
   index = duk_normalize_index(ctx, index);
+  // The place first: reading it may throw, which must not skip the destructor of the text.
+  const std::string place = ErrorPlace(ctx, index);
   duk_size_t length = 0;
   duk_dup(ctx, index);  // the text form replaces the value it is made from
   const char* text = duk_safe_to_lstring(ctx, -1, &length);
@@ -107,7 +112,6 @@ std::string ErrorText(duk_context* ctx, duk_idx_t index) {
   duk_pop(ctx);
   // Syntax errors already say "(line N)"; other errors carry the place in properties.
   if (result.find("(line ") != std::string::npos) return result;
-  std::string place = ErrorPlace(ctx, index);
   if (!place.empty()) result += " (" + place + ")";
   return result;
 }

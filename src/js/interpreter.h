@@ -10,7 +10,8 @@
 // Not thread-safe: one thread at a time uses an interpreter. Failures (unreadable files,
 // syntax errors, exceptions, the time and memory limits) are answered as errors whose text
 // names the file and line where the interpreter knows them; nothing here logs or ends the
-// process, except through the fatal handler that the owner supplies.
+// process. Only a fault of the interpreter itself (an error outside every protected call,
+// which no script can cause) aborts, as Duktape requires.
 #pragma once
 
 #include <chrono>
@@ -57,9 +58,6 @@ struct Options {
   // standard library reads it. A host sets its own reader, for example one that refuses
   // FIFOs and devices instead of waiting on them.
   std::function<tmpl::Result<std::string>(const std::string& path)> read_file;
-  // Called on an error the interpreter cannot recover from; must not return (if it does,
-  // the process aborts). Only reachable through a fault inside the interpreter itself.
-  std::function<void(std::string_view message)> on_fatal;
 };
 
 // A named value given to a call's `this` object.

@@ -1,5 +1,6 @@
 #include "js/limits.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -27,8 +28,7 @@ std::size_t& BlockSize(void* block) {
   return *static_cast<std::size_t*>(block);
 }
 
-// Whether a run is going on and past its deadline (the error text taken after a stopped run
-// is not refused).
+// Whether a run (or the taking of what it threw) is going on and past its deadline.
 bool PastDeadline(State& state) {
   if (state.deadline == Clock::time_point::max()) return false;
   if (!state.timed_out && Clock::now() > state.deadline) state.timed_out = true;
@@ -64,6 +64,40 @@ bool StopsHere(State& state) {
 
 std::string Milliseconds(std::chrono::milliseconds time) {
   return std::to_string(time.count()) + " ms";
+}
+
+// What a failed run threw: its text form and the place where it was thrown.
+struct Thrown {
+  std::string text;
+  std::string place;
+};
+
+// Longest time that taking the text of a thrown value may take.
+constexpr std::chrono::milliseconds kThrownTextTime{1'000};
+
+// The text and place of the value a failed run left at the top of the stack, which this pops.
+// Both come from script code (toString, accessors of the thrown object), which may throw or
+// never end: they are taken in a protected call of their own, under a time limit of its own,
+// and a value whose text cannot be taken is named as such.
+Thrown TakeThrown(State& state) {
+  Thrown thrown;
+  state.timed_out = false;
+  state.grace = 0;
+  state.deadline = Clock::now() + std::min(kThrownTextTime, state.options.time_limit);
+  State* outer = running;
+  running = &state;
+  auto take = [](duk_context* ctx, void* udata) -> duk_ret_t {
+    auto& out = *static_cast<Thrown*>(udata);
+    out.place = ErrorPlace(ctx, -1);
+    out.text = ErrorText(ctx, -1);
+    return 0;
+  };
+  duk_int_t rc = duk_safe_call(state.ctx, take, &thrown, 1, 1);
+  running = outer;
+  state.deadline = Clock::time_point::max();
+  duk_pop(state.ctx);
+  if (rc != DUK_EXEC_SUCCESS) return {"a thrown value whose text could not be taken", ""};
+  return thrown;
 }
 
 }  // namespace
@@ -131,31 +165,32 @@ base::Status Limited(State& state, const std::function<void()>& body) {
   duk_context* ctx = state.ctx;
   duk_idx_t top = duk_get_top(ctx);
   duk_int_t rc = duk_safe_call(ctx, run, const_cast<std::function<void()>*>(&body), 0, 1);
-  // The error's text is taken with the limits lifted: it may need memory of its own.
   running = outer;
   state.deadline = Clock::time_point::max();
-  if (state.options.budget) state.options.budget->Spend(Clock::now() - start);
   if (rc == DUK_EXEC_SUCCESS) {
+    if (state.options.budget) state.options.budget->Spend(Clock::now() - start);
     duk_set_top(ctx, top);
     return tmpl::Status();
   }
-  std::string error;
-  if (state.over_limit) {
-    error = "script stopped: it used more than the memory limit of " +
-            std::to_string(state.options.memory_limit >> 20) + " MiB (" + ErrorText(ctx, -1) + ")";
-  } else if (state.timed_out) {
-    // What the interpreter threw to stop the script says nothing useful; where it stood does.
-    std::string place = ErrorPlace(ctx, -1);
-    error = "script stopped: " +
-            (state.deadline_from_budget
-                 ? budget_text
-                 : "it ran longer than the limit of " + Milliseconds(state.options.time_limit)) +
-            (place.empty() ? "" : " (at " + place + ")");
-  } else {
-    error = ErrorText(ctx, -1);
-  }
+  const bool over_limit = state.over_limit;
+  const bool timed_out = state.timed_out;
+  const Thrown thrown = TakeThrown(state);
+  if (state.options.budget) state.options.budget->Spend(Clock::now() - start);
   duk_set_top(ctx, top);
-  return base::Fail(std::move(error));
+  if (over_limit) {
+    return base::Fail("script stopped: it used more than the memory limit of " +
+                      std::to_string(state.options.memory_limit >> 20) + " MiB (" + thrown.text +
+                      ")");
+  }
+  if (timed_out) {
+    // What the interpreter threw to stop the script says nothing useful; where it stood does.
+    return base::Fail("script stopped: " +
+                      (state.deadline_from_budget ? budget_text
+                                                  : "it ran longer than the limit of " +
+                                                        Milliseconds(state.options.time_limit)) +
+                      (thrown.place.empty() ? "" : " (at " + thrown.place + ")"));
+  }
+  return base::Fail(thrown.text);
 }
 
 }  // namespace js::detail

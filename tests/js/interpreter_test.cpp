@@ -141,6 +141,27 @@ TEST(InterpreterTest, ErrorsNameTheirPlace) {
   EXPECT_EQ(EvalError(*js, "throw 'plain'"), "plain");
 }
 
+// The text and place of a thrown value are script code too (toString, accessors): one that
+// never ends is stopped, one that throws is reported, and the interpreter stays usable.
+TEST(InterpreterTest, ThrownValuesWithoutATextAreErrors) {
+  Options timed;
+  timed.time_limit = std::chrono::milliseconds(300);
+  auto js = Make(timed);
+  // The interpreter's own fallback text for a value whose text form fails.
+  EXPECT_EQ(EvalError(*js, "throw {toString: function() { for (;;) {} }}"), "Error");
+  EXPECT_EQ(EvalError(*js,
+                      "var e = new Error('x');\n"
+                      "Object.defineProperty(e, 'lineNumber', {get: function() { throw 1; }});\n"
+                      "throw e;"),
+            "a thrown value whose text could not be taken");
+  EXPECT_EQ(EvalError(*js,
+                      "var e = new Error('x');\n"
+                      "Object.defineProperty(e, 'fileName', {get: function() { for (;;) {} }});\n"
+                      "throw e;"),
+            "a thrown value whose text could not be taken");
+  EXPECT_EQ(Eval(*js, "[1, 2].length"), Value(2));
+}
+
 TEST(InterpreterTest, LimitsStopScriptsAndLeaveTheInterpreterUsable) {
   Options timed;
   timed.time_limit = std::chrono::milliseconds(500);
