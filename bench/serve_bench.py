@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Edit-to-served latency: quorvel -serve and hugo server on the same generated site.
 
-Usage: bench/serve_bench.py [--sections 100] [--pages 10] [--edits 10]
+Usage: bench/serve_bench.py [--sections 100] [--pages 100] [--edits 10] [--template-edits 5]
        QUORVEL=path/to/quorvel to choose the binary; BENCH_DIR=work directory.
 
 Each server is started on a free port of 127.0.0.1 and waited for; then one page is edited
 `--edits` times (a new marker line appended each time), and the time from writing the file
-until the server answers the page with the new marker is taken; medians and extremes.
+until the server answers the page with the new marker is taken; then the base template,
+which every page uses, is edited `--template-edits` times (a marker attribute on <main>).
+Medians and extremes.
 """
 import argparse
 import os
@@ -45,21 +47,39 @@ def wait_for(url, text, limit):
     raise SystemExit(f"no answer with {text!r} from {url} within {limit} s")
 
 
-def measure(name, cmd, url, page_file, edits):
-    server = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def timed_edits(url, path, edits, change):
+    """Latencies of `edits` edits of `path`, each `change(original, marker)` written whole;
+    the file is put back at the end."""
+    latencies = []
+    with open(path) as f:
+        original = f.read()
     try:
-        wait_for(url, "<", 600)  # the first build
-        latencies = []
-        with open(page_file) as f:
-            original = f.read()
         for i in range(edits):
             marker = f"edit-marker-{i}-{time.time_ns()}"
             time.sleep(0.5)  # the watcher settles between edits
-            with open(page_file, "w") as f:
-                f.write(original + f"\n\n{marker}\n")
+            with open(path, "w") as f:
+                f.write(change(original, marker))
             latencies.append(wait_for(url, marker, 120))
-        with open(page_file, "w") as f:
+    finally:
+        with open(path, "w") as f:
             f.write(original)
+    return [1000 * x for x in latencies]
+
+
+def report(name, ms):
+    print(f"{name:<28} median {statistics.median(ms):8.1f} ms   min {min(ms):8.1f} ms   "
+          f"max {max(ms):8.1f} ms   ({len(ms)} edits)")
+
+
+def measure(name, cmd, url, page_file, template_file, args):
+    server = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(url, "<", 600)  # the first build
+        page = timed_edits(url, page_file, args.edits,
+                           lambda text, marker: text + f"\n\n{marker}\n")
+        template = timed_edits(url, template_file, args.template_edits,
+                               lambda text, marker: text.replace("<main>",
+                                                                 f'<main data-m="{marker}">'))
     finally:
         server.send_signal(signal.SIGINT)
         try:
@@ -67,16 +87,17 @@ def measure(name, cmd, url, page_file, edits):
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
-    ms = [1000 * x for x in latencies]
-    print(f"{name:<16} median {statistics.median(ms):8.1f} ms   min {min(ms):8.1f} ms   "
-          f"max {max(ms):8.1f} ms   ({edits} edits)")
+    report(f"{name}, page", page)
+    if template:
+        report(f"{name}, template", template)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--sections", type=int, default=100)
-    ap.add_argument("--pages", type=int, default=10)
+    ap.add_argument("--pages", type=int, default=100)
     ap.add_argument("--edits", type=int, default=10)
+    ap.add_argument("--template-edits", type=int, default=5)
     args = ap.parse_args()
     benchlib.need("hugo")
     work = os.environ.get("BENCH_DIR", os.path.join(benchlib.TOP, "bench", "out", "serve"))
@@ -89,12 +110,12 @@ def main():
             [benchlib.quorvel_binary(), "-in", project, "-out", os.path.join(work, "html"),
              "-create", "-serve", "-port", str(port)],
             f"http://127.0.0.1:{port}/section000/page000.html", os.path.join(project, rel),
-            args.edits)
+            os.path.join(project, "templates", "base.html"), args)
     port = free_port()
     measure("hugo server", ["hugo", "server", "-s", hugo_project, "--port", str(port),
                             "--bind", "127.0.0.1"],
             f"http://127.0.0.1:{port}/section000/page000/", os.path.join(hugo_project, rel),
-            args.edits)
+            os.path.join(hugo_project, "layouts", "_default", "baseof.html"), args)
     print(f"load average after: {benchlib.load_average():.2f}")
 
 

@@ -15,9 +15,7 @@
 #include "output/assets.h"
 #include "output/htaccess.h"
 #include "render/process_content.h"
-#include "render/site.h"
 #include "serve/report_writer.h"
-#include "tree/tree_node.h"
 #include "webrequest/limits.h"
 
 namespace quorvel::app {
@@ -41,40 +39,59 @@ void ExitOnError(const helper::Status& status) {
 
 }  // namespace
 
-void Run(const config::GlobalConfig& config, bool check) {
-  const std::string& in_dir = config.Directories.Input;
-  const std::string& out_dir = config.Directories.Output;
+Build::Build(const config::GlobalConfig& config) : site_(config) {
   webrequest::SetLimits(
       webrequest::LimitsFromMiB(config.Remote.MaxJSONMiB, config.Remote.MaxImageMiB));
+  filter::RegisterBuiltins(site_.engine.filters());
+  collections::Install(site_);
+  pages_ = std::make_unique<WrittenPages>(site_);
+}
+
+Build::~Build() = default;
+
+void Build::Full(bool check) {
+  const config::GlobalConfig& config = site_.Config;
+  const std::string& in_dir = config.Directories.Input;
+  const std::string& out_dir = config.Directories.Output;
   logger::D("reading input directory %s", in_dir);
   const config::PathConfig default_path_config = config::DefaultPathConfig();
+  RegisterScriptFilters(site_);
 
-  render::Site site(config);
-  filter::RegisterBuiltins(site.engine.filters());
-  collections::Install(site);
-  RegisterScriptFilters(site);
-  WrittenPages pages(site);
+  root_.Run().InputDir = in_dir;
+  root_.Run().OutputDir = out_dir;
+  root_.Run().handleCollections = site_.handleCollections;
+  ExitOnError(root_.ReadContentDir(in_dir + "/content", out_dir, "", default_path_config));
+  render::ProcessContent(site_, root_);
+  Finish(check, [&] {
+    if (auto copied = output::ProcessAssets(config); !copied) {
+      logger::P("%s", copied.error().message);
+    }
+    ExitOnError(output::CompressAssets(config));
+    ExitOnError(output::WriteWebserverConfig(config, root_));
+  });
+}
 
-  tree::TreeNode root;
-  root.Run().InputDir = in_dir;
-  root.Run().OutputDir = out_dir;
-  root.Run().handleCollections = site.handleCollections;
-  ExitOnError(root.ReadContentDir(in_dir + "/content", out_dir, "", default_path_config));
-  render::ProcessContent(site, root);
-  ExitOnError(pages.WriteSitemap());
-  if (auto copied = output::ProcessAssets(config); !copied) {
-    logger::P("%s", copied.error().message);
-  }
-  ExitOnError(output::CompressAssets(config));
-  ExitOnError(output::WriteWebserverConfig(config, root));
+void Build::Again(const std::vector<std::pair<tree::TreeNode*, std::string>>& pages, bool check) {
+  pages_->RenderingAgain();
+  for (const auto& [node, name] : pages) render::RenderPage(site_, *node, name);
+  Finish(check, {});
+}
+
+void Build::Finish(bool check, const std::function<void()>& before_jobs) {
+  ExitOnError(pages_->WriteSitemap());
+  if (before_jobs) before_jobs();
   jobm::Wait();
   // After the jobs, so that processed images count.
   if (check && serve::ReportingToServer()) {
     // Broken links do not fail a build of the server: its pages show them as warnings.
-    serve::ReportBrokenLinks(pages.BrokenLinkWarnings());
-  } else if (check && pages.ReportBrokenLinks() > 0) {
+    serve::ReportBrokenLinks(pages_->BrokenLinkWarnings());
+  } else if (check && pages_->ReportBrokenLinks() > 0) {
     logger::Exit("the link check found broken links");
   }
+}
+
+void Run(const config::GlobalConfig& config, bool check) {
+  Build(config).Full(check);
 }
 
 }  // namespace quorvel::app

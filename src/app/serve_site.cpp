@@ -42,8 +42,8 @@ int ServeSite(const Flags& flags, const std::string& in_dir, const std::string& 
   if (flags.progress) options.first_build_args.push_back("-progress");
   // Rebuilds show only warnings and errors unless a level was asked for, so that the log
   // shows one line per rebuild.
-  options.build_args = {"quorvel", "-in", in_dir, "-logLevel",
-                        flags.log_level.empty() ? "warning" : flags.log_level};
+  options.rebuild_log_level = flags.log_level.empty() ? "warning" : flags.log_level;
+  options.build_args = {"quorvel", "-in", in_dir, "-logLevel", options.rebuild_log_level};
   if (flags.check) {
     // Each build checks its links; the pages show the broken ones as warnings.
     options.first_build_args.push_back("-check");

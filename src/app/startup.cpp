@@ -11,6 +11,7 @@
 #include "app/flags.h"
 #include "app/init_site.h"
 #include "app/run.h"
+#include "app/serve_builds.h"
 #include "app/serve_site.h"
 #include "config/global_config.h"
 #include "config/yaml_decode.h"
@@ -122,6 +123,8 @@ int Main(int argc, char** argv) {
     return ServeSite(flags, in_dir, out_dir);
   }
 
+  // A build process of -serve stays for the changes that follow.
+  if (serve::KeptByServer()) return ServeBuilds(site_config, flags.check);
   Run(site_config, flags.check);
   logger::N("done");
   return 0;

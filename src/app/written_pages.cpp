@@ -30,13 +30,25 @@ WrittenPages::WrittenPages(render::Site& site) : config_(site.Config) {
   site.page_observers.push_back([this](const render::WrittenPage& page) { Collect(page); });
 }
 
+void WrittenPages::RenderingAgain() {
+  if (again_) return;
+  again_ = true;
+  for (size_t i = 0; i < html_pages_.size(); ++i) html_index_[html_pages_[i]] = i;
+  for (size_t i = 0; i < sitemap_pages_.size(); ++i) sitemap_index_[sitemap_pages_[i].Path] = i;
+}
+
 void WrittenPages::Collect(const render::WrittenPage& page) {
   if (!check::IsHtmlPath(page.OutputFile)) return;
-  html_pages_.push_back(page.OutputFile);
+  if (!again_ || !html_index_.contains(page.OutputFile)) html_pages_.push_back(page.OutputFile);
   const auto& sitemap = page.Config.Sitemap;
   if ((sitemap && sitemap->Exclude.value_or(false)) || InRedirectDirectory(page.Node)) return;
-  sitemap_pages_.push_back({helper::PathBelow(config_.Directories.Output, page.OutputFile),
-                            ModificationTime(page.InputFile)});
+  output::SitemapPage entry{helper::PathBelow(config_.Directories.Output, page.OutputFile),
+                            ModificationTime(page.InputFile)};
+  if (auto found = sitemap_index_.find(entry.Path); again_ && found != sitemap_index_.end()) {
+    sitemap_pages_[found->second] = std::move(entry);
+    return;
+  }
+  sitemap_pages_.push_back(std::move(entry));
 }
 
 helper::Status WrittenPages::WriteSitemap() const {

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
-
 #include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "check/link_check.h"
 #include "config/global_config.h"
@@ -24,6 +24,10 @@ class WrittenPages {
   explicit WrittenPages(render::Site& site);
   WrittenPages(const WrittenPages&) = delete;
   WrittenPages& operator=(const WrittenPages&) = delete;
+
+  // From now on a page written again takes the place of its earlier entry instead of
+  // being added (a build of -serve rendering pages again).
+  void RenderingAgain();
 
   // Writes sitemap.xml when the site's config.yml sets Sitemap.BaseURL (see
   // output::WriteSitemap for its failure).
@@ -45,6 +49,10 @@ class WrittenPages {
   const config::GlobalConfig& config_;
   std::vector<std::string> html_pages_;
   std::vector<output::SitemapPage> sitemap_pages_;
+  // With RenderingAgain: the place of each output file in the lists above.
+  bool again_ = false;
+  std::unordered_map<std::string, size_t> html_index_;
+  std::unordered_map<std::string, size_t> sitemap_index_;
 };
 
 }  // namespace quorvel::app

@@ -15,6 +15,7 @@
 #include "helper/copy.h"
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
+#include "helper/produced.h"
 #include "jobm/jobm.h"
 #include "logger/logger.h"
 #include "render/site.h"
@@ -190,6 +191,7 @@ tmpl::Result<tmpl::Value> ImageProcessFilter(const tmpl::FilterArgs& args, Image
               output, claim->second);
   } else if (!first || ImageUpToDate(source, remote, output)) {
     logger::N("skipped processing image from %s to %s, file already exists", source, output);
+    helper::NoteProduced(output);
   } else {
     ImageJob job{source, remote, output, std::move(c), &scope->site.web};
     std::vector<jobm::Job> list;

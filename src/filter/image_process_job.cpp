@@ -11,6 +11,7 @@
 #include "filter/image_process.h"
 #include "helper/file_io.h"
 #include "helper/file_time.h"
+#include "helper/produced.h"
 #include "imaging/decode.h"
 #include "imaging/encode.h"
 #include "imaging/transform.h"
@@ -96,6 +97,7 @@ helper::Status WriteImage(const std::string& path, const std::string& bytes) {
     ::unlink(tmp.c_str());
     return helper::Fail(helper::SysError("rename", path, errnum));
   }
+  helper::NoteProduced(path);
   return {};
 }
 

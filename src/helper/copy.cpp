@@ -11,6 +11,7 @@
 #include "helper/file_io.h"
 #include "helper/list_dir.h"
 #include "helper/path_clean.h"
+#include "helper/produced.h"
 #include "helper/write_if_changed.h"
 
 namespace quorvel::helper {
@@ -41,6 +42,7 @@ Status CopyFile(const std::string& from, const std::string& to, mode_t mode) {
   struct stat existing;
   if (::lstat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
       (existing.st_mode & 07777) == (mode & kPermBits) && FileHoldsSameAs(to, in.value().fd())) {
+    NoteProduced(to);
     return {};
   }
   // A read-only file from an earlier copy of a read-only source is replaced, as its
@@ -65,6 +67,7 @@ std::optional<std::string> LinkTarget(const std::string& path) {
 }
 
 Status CopyLink(const std::string& from, const std::string& to) {
+  NoteProduced(to);
   const std::optional<std::string> read = LinkTarget(from);
   if (!read) return Fail(SysError("readlink", from, errno));
   const std::string& target = *read;
@@ -110,6 +113,7 @@ Status CopyDir(const std::string& from, const std::string& to, mode_t mode, Tree
     }
   }
   if (make && ::mkdir(to.c_str(), 0755) != 0) return Fail(SysError("mkdir", to, errno));
+  NoteProduced(to);
   if (top) copy.target_root = IdAt(to);
 
   std::vector<DirEntry> entries;  // sorted: the first failure is the same each run

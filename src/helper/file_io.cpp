@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "helper/produced.h"
+
 namespace quorvel::helper {
 
 std::string ErrnoText(int errnum) {
@@ -157,6 +159,7 @@ Result<OutputFile> CreateFile(const std::string& path, mode_t mode, ReadOnlyFile
     fd = ::open(path.c_str(), flags | O_EXCL, mode);
     if (fd < 0) return Fail(SysError("open", path, errno));
   }
+  NoteProduced(path);
   return OutputFile(fd, path);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "helper/file_io.h"
+#include "helper/produced.h"
 
 namespace quorvel::helper {
 namespace {
@@ -66,7 +67,10 @@ bool FileHoldsSameAs(const std::string& path, int source) {
 }
 
 Status WriteFileIfChanged(const std::string& path, std::string_view data, mode_t mode) {
-  if (FileHolds(path, data)) return {};
+  if (FileHolds(path, data)) {
+    NoteProduced(path);
+    return {};
+  }
   return WriteFile(path, data, mode);
 }
 

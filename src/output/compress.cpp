@@ -9,6 +9,7 @@
 #include "helper/file_io.h"
 #include "helper/file_time.h"
 #include "helper/list_dir.h"
+#include "helper/produced.h"
 #include "jobm/jobm.h"
 #include "logger/logger.h"
 #include "output/encoders.h"
@@ -67,6 +68,7 @@ helper::Status WriteCompanion(const std::string& file, const std::optional<std::
   const std::string target = file + codec.suffix;
   if (CompanionUpToDate(file, target, content, codec)) {
     logger::D("compressed output file is up to date: %s", target);
+    helper::NoteProduced(target);
     return {};
   }
   logger::I("writing to compressed output file: %s", target);

@@ -60,6 +60,10 @@ void Print(std::string_view text) {
   Global().Print(text);
 }
 
+void ResetCounters() {
+  Global().ResetCounters();
+}
+
 int OverallDone() {
   return Global().Done();
 }

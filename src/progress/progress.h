@@ -37,6 +37,10 @@ void Stop();
 // the text stays above them (script filters' console lines).
 void Print(std::string_view text);
 
+// Starts the overall counters of a further run of this process at zero (a build of -serve
+// that renders pages again after a change); after Stop.
+void ResetCounters();
+
 int OverallDone();
 int OverallTotal();
 

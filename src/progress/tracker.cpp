@@ -32,6 +32,13 @@ void Tracker::SetPrefixLocked() {
   logger::SetPrefix(PrefixText(done_, total_));
 }
 
+void Tracker::ResetCounters() {
+  std::lock_guard lock(mutex_);
+  done_ = 0;
+  total_ = 0;
+  SetPrefixLocked();
+}
+
 void Tracker::UpdatePrefix() {
   std::lock_guard lock(mutex_);
   SetPrefixLocked();

@@ -41,6 +41,8 @@ class Tracker {
   // Writes `text` where the bars are drawn (the display's file, standard output before
   // Start), erasing the bars first while they are up; the next redraw puts them back below.
   void Print(std::string_view text);
+  // The overall counters back to zero, for the next run of the process; the bars stay.
+  void ResetCounters();
   // Sets the log prefix from the counters.
   void UpdatePrefix();
   // The bar lines as the next redraw writes them, in the order the categories appeared.

@@ -7,13 +7,17 @@
 
 #include "helper/copy.h"
 #include "helper/file_io.h"
+#include "helper/produced.h"
 #include "logger/logger.h"
 #include "tree/output_paths.h"
 
 namespace quorvel::render {
 
 void CreateDirectory(const std::string& path, const std::string& output_dir, bool at_start_up) {
-  if (!at_start_up) logger::D("trying to create output directory: %s", path);
+  if (!at_start_up) {
+    logger::D("trying to create output directory: %s", path);
+    helper::NoteProduced(path);  // also when it exists: an empty directory is output too
+  }
   const bool below_output = !at_start_up && path != output_dir;
   // A deeper directory (from fnRender) may have links on its way too.
   if (below_output) {

@@ -75,6 +75,8 @@ void Redirect(const Site& site, tree::TreeNode& node) {
   if (!written) logger::Exit("%s", written.error().message);
 }
 
+}  // namespace
+
 void RenderPage(Site& site, tree::TreeNode& node, const std::string& name) {
   const bool from_string = name.empty();
   const std::string in_file = from_string ? "InputString" : node.InputPath + "/" + name;
@@ -132,6 +134,8 @@ void RenderPage(Site& site, tree::TreeNode& node, const std::string& name) {
     observer(WrittenPage{node, in_file, out_file, page.Config});
   }
 }
+
+namespace {
 
 void CopyOtherFiles(const Site& site, tree::TreeNode& node) {
   if (site.Config.OtherFiles.Action != "copy") return;

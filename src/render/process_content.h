@@ -19,6 +19,11 @@ namespace quorvel::render {
 // page written. Every failure ends the run.
 void ProcessContent(Site& site, tree::TreeNode& node);
 
+// Renders the page source `name` of `node` ("" for a configured text) and writes it, as the
+// page loop does for each page; a build of -serve renders a page again this way when only its
+// text changed.
+void RenderPage(Site& site, tree::TreeNode& node, const std::string& name);
+
 // The output file name of page source `name` ("" for a configured text) under `cfg`.
 // `in_file` names the page in messages.
 std::string OutputFilename(const std::string& name, const config::PathConfig& cfg,

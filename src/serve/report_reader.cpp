@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "helper/path_clean.h"
 #include "logger/logger.h"
 
 namespace quorvel::serve {
@@ -57,7 +58,17 @@ void ReportReader::AddRecord(std::string_view line) {
     }
   } else if (kind == kLinkRecord) {
     warnings_.push_back({Shown(fields[1]), fields[2], fields[3]});
+  } else if (kind == kWroteRecord) {
+    // Only what lies in the staging directory is the site's.
+    const std::string& path = fields[1];
+    if (path.size() > staging_dir_.size() + 1 && path.starts_with(staging_dir_) &&
+        path[staging_dir_.size()] == '/') {
+      produced_.push_back(helper::CleanPath(path.substr(staging_dir_.size() + 1)));
+    }
+  } else if (kind == kFullRecord) {
+    full_ = true;
   } else if (kind == kEndRecord) {
+    end_status_ = Number(fields[1]);
     counters_ = fields[2];
   }
 }
@@ -67,10 +78,18 @@ void ReportReader::AddOutput(std::string_view line) {
   if (!line.empty()) last_output_ = line.substr(0, kMaxText);
 }
 
-BuildOutcome ReportReader::Finish(int wait_status) {
+BuildOutcome ReportReader::Finish(std::optional<int> wait_status) {
   BuildOutcome outcome;
   outcome.counters = counters_;
-  outcome.ok = WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+  outcome.needs_full = full_;
+  outcome.produced = std::move(produced_);
+  if (wait_status) {
+    outcome.ok = WIFEXITED(*wait_status) && WEXITSTATUS(*wait_status) == 0;
+  } else {
+    outcome.ok = end_status_ == 0;
+  }
+  outcome.ok = outcome.ok && !full_;
+  if (full_) return outcome;
   if (outcome.ok) {
     outcome.warnings = std::move(warnings_);
   } else if (error_) {
@@ -78,12 +97,12 @@ BuildOutcome ReportReader::Finish(int wait_status) {
   } else if (!last_output_.empty()) {
     // Ended outside the log (a crash): what it wrote last says most.
     outcome.error.message = Shown(last_output_);
-  } else if (WIFSIGNALED(wait_status)) {
+  } else if (wait_status && WIFSIGNALED(*wait_status)) {
     outcome.error.message =
-        "the build was ended by signal " + std::to_string(WTERMSIG(wait_status));
+        "the build was ended by signal " + std::to_string(WTERMSIG(*wait_status));
   } else {
-    outcome.error.message =
-        "the build ended with exit status " + std::to_string(WEXITSTATUS(wait_status));
+    const int status = wait_status ? WEXITSTATUS(*wait_status) : end_status_.value_or(1);
+    outcome.error.message = "the build ended with exit status " + std::to_string(status);
   }
   return outcome;
 }

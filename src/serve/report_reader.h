@@ -17,9 +17,11 @@ namespace quorvel::serve {
 // What a build ended with.
 struct BuildOutcome {
   bool ok = false;
-  BuildError error;                   // when not ok
+  bool needs_full = false;            // the process that stayed cannot build the change
+  BuildError error;                   // when not ok, nor needs_full
   std::vector<LinkWarning> warnings;  // broken links of a good build
   std::string counters;               // the build's last log prefix ("  9/  9: "), or empty
+  std::vector<std::string> produced;  // below the staging directory, relative and cleaned
 };
 
 class ReportReader {
@@ -35,8 +37,14 @@ class ReportReader {
   // its line break; written to the log's standard error at once.
   void AddOutput(std::string_view line);
 
-  // What the build ended with, given its wait status (as waitpid answers it).
-  BuildOutcome Finish(int wait_status);
+  // Whether the build's end record came: a process that stays ends no other way.
+  bool Ended() const { return end_status_.has_value(); }
+  // Whether the build ended well and its process stays for changes.
+  bool Stays() const { return end_status_ == 0 && !full_; }
+
+  // What the build ended with: given the process's wait status (as waitpid answers it)
+  // when it ended, else from its end record.
+  BuildOutcome Finish(std::optional<int> wait_status);
 
   // `text` with the staging directory's path replaced by the output directory's.
   std::string Shown(std::string_view text) const;
@@ -48,6 +56,9 @@ class ReportReader {
   std::vector<LinkWarning> warnings_;
   std::string counters_;
   std::string last_output_;
+  std::optional<int> end_status_;
+  bool full_ = false;
+  std::vector<std::string> produced_;
 };
 
 }  // namespace quorvel::serve

@@ -155,12 +155,12 @@ std::optional<std::vector<std::string>> Session::TreesNow() const {
 
 helper::Status Session::Run() {
   Rebuilder rebuilder({options_.program, options_.first_build_args, options_.build_args, out_dir_,
-                       options_.out_dir, staging_dir_},
+                       options_.out_dir, staging_dir_, options_.rebuild_log_level},
                       *hub_);
   // Watching from before the first build: a change during it causes one more.
   Watcher watcher(
-      options_.watch_trees, options_.watch_files, [&] { rebuilder.Request(); },
-      [this] { return TreesNow(); });
+      options_.watch_trees, options_.watch_files,
+      [&](const Changes& changes) { rebuilder.Request(changes); }, [this] { return TreesNow(); });
   if (auto watching = watcher.Start(); !watching) {
     return Failed("could not watch the site for changes", watching.error().message);
   }

@@ -33,6 +33,7 @@ struct Options {
   std::string program;                        // the program a build runs
   std::vector<std::string> first_build_args;  // its arguments for the first build
   std::vector<std::string> build_args;        // for a rebuild; both but the output directory
+  std::string rebuild_log_level = "warning";  // of a rebuild
 };
 
 class EventHub;

@@ -74,6 +74,70 @@ helper::Status LinkTree(const std::string& from, const std::string& to) {
   return {};
 }
 
+helper::Status Relink(const std::string& from, const std::string& to,
+                      const std::vector<std::string>& paths) {
+  for (const auto& path : paths) {
+    const std::string src = from + "/" + path;
+    const std::string dst = to + "/" + path;
+    struct stat source {};
+    struct stat target {};
+    const bool there = lstat(dst.c_str(), &target) == 0;
+    if (lstat(src.c_str(), &source) != 0) {
+      if (errno != ENOENT) return helper::Fail(helper::SysError("lstat", src, errno));
+      if (there) {
+        if (auto removed = RemoveTree(dst); !removed) return removed;
+      }
+      continue;
+    }
+    if (S_ISDIR(source.st_mode)) {
+      if (there && S_ISDIR(target.st_mode)) continue;
+      if (there) unlink(dst.c_str());
+      if (auto made = helper::MakeDirs(dst, source.st_mode & 07777); !made) return made;
+      continue;
+    }
+    if (there && source.st_ino == target.st_ino && source.st_dev == target.st_dev) continue;
+    if (auto made = helper::MakeDirs(helper::ParentDir(dst), 0755); !made) return made;
+    if (there) {
+      if (auto removed = RemoveTree(dst); !removed) return removed;
+    }
+    if (S_ISREG(source.st_mode)) {
+      if (link(src.c_str(), dst.c_str()) != 0) {
+        return helper::Fail(helper::SysError("link", dst, errno));
+      }
+    } else if (S_ISLNK(source.st_mode)) {
+      if (auto copied = helper::CopyEntry(src, dst); !copied) return copied;
+    }
+  }
+  return {};
+}
+
+helper::Status RemoveStale(const std::string& dir, const std::set<std::string>& stale,
+                           const std::set<std::string>& kept) {
+  std::set<std::string> parents;
+  // Deepest first: a path sorts after the directories it lies in.
+  for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+    const std::string path = dir + "/" + *it;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      parents.insert(*it);
+      continue;
+    }
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      return helper::Fail(helper::SysError("remove", path, errno));
+    }
+    for (std::string parent = helper::ParentDir(*it); parent != "." && !parent.empty();
+         parent = helper::ParentDir(parent)) {
+      parents.insert(parent);
+    }
+  }
+  for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
+    // Something of the site's or someone else's still in it: rmdir refuses, and it stays.
+    if (!kept.contains(*it)) rmdir((dir + "/" + *it).c_str());
+  }
+  return {};
+}
+
 helper::Status RemoveTree(const std::string& path) {
   std::error_code error;
   std::filesystem::remove_all(path, error);

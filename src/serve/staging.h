@@ -8,7 +8,9 @@
 // Called by the rebuild thread; errors are returned as values.
 #pragma once
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "helper/result.h"
 
@@ -27,6 +29,19 @@ helper::Result<bool> RemakeIfMissing(const std::string& dir);
 // Makes `to` (which must not exist) a copy of the tree `from`: directories made anew with
 // their permission bits, regular files as hard links, symbolic links with their target text.
 helper::Status LinkTree(const std::string& from, const std::string& to);
+
+// Makes the entries `paths` (relative) of `to` what they are in `from` again: hard links to
+// its files, its directories and links; removed where `from` has none. After a build that
+// wrote these paths into the staging directory and was swapped in, the staging directory
+// is a copy of the output again.
+helper::Status Relink(const std::string& from, const std::string& to,
+                      const std::vector<std::string>& paths);
+
+// Removes the entries `stale` (relative) of `dir`: files and links, then the directories
+// that are left empty on their way up, unless `kept` names them. A directory that still
+// holds something stays.
+helper::Status RemoveStale(const std::string& dir, const std::set<std::string>& stale,
+                           const std::set<std::string>& kept);
 
 // Removes `path` with everything below it, never following links; a missing path is fine.
 helper::Status RemoveTree(const std::string& path);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,19 @@ enum class WatchAction {
 };
 
 WatchAction Classify(const WatchEvent& event);
+
+// What changed in one burst or more: the paths, or everything (events were lost,
+// directories came or moved, config.yml changed), which a full build answers.
+struct Changes {
+  std::set<std::string> paths;
+  bool everything = false;
+
+  static Changes Everything() { return {{}, true}; }
+  void Add(const Changes& more) {
+    paths.insert(more.paths.begin(), more.paths.end());
+    everything = everything || more.everything;
+  }
+};
 
 // Files editors make beside the one being edited, never part of a site: swap files
 // (".name.swp", ".swo", ".swx"), backups ("name~"), Vim's write test "4913", Emacs' lock

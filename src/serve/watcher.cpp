@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "helper/file_io.h"
 #include "helper/path_clean.h"
@@ -30,9 +31,8 @@ std::pair<std::string, std::string> SplitParent(const std::string& path) {
 
 }  // namespace
 
-Watcher::Watcher(std::vector<std::string> trees, std::vector<std::string> files,
-                 std::function<void()> on_change, TreesNow trees_now,
-                 std::chrono::milliseconds quiet)
+Watcher::Watcher(std::vector<std::string> trees, std::vector<std::string> files, OnChange on_change,
+                 TreesNow trees_now, std::chrono::milliseconds quiet)
     : files_(std::move(files)),
       on_change_(std::move(on_change)),
       trees_now_(std::move(trees_now)),
@@ -115,7 +115,7 @@ void Watcher::Rescan() {
   for (const auto& tree : trees_) AddTree(tree, seen);
 }
 
-WatchAction Watcher::Handle(int wd, uint32_t mask, const std::string& name) {
+WatchAction Watcher::Handle(int wd, uint32_t mask, const std::string& name, Changes& changes) {
   if (mask & IN_Q_OVERFLOW) return Classify({mask, name, false, false});
   auto found = watches_.find(wd);
   if (found == watches_.end()) return WatchAction::kIgnore;
@@ -129,12 +129,19 @@ WatchAction Watcher::Handle(int wd, uint32_t mask, const std::string& name) {
     auto names = names_.find(watch.path);
     named = names != names_.end() && names->second.count(name) != 0;
   }
-  return Classify({mask, name, watch.tree, named});
+  WatchAction action = Classify({mask, name, watch.tree, named});
+  if (action == WatchAction::kRebuild && !name.empty()) {
+    changes.paths.insert(watch.path + "/" + name);
+  } else if (action != WatchAction::kIgnore) {
+    changes.everything = true;
+  }
+  return action;
 }
 
 void Watcher::Loop() {
   Burst burst(quiet_);
   bool rescan = false;
+  Changes changes;
   alignas(inotify_event) std::array<char, 64 * 1024> buffer;
   for (;;) {
     int timeout = -1;
@@ -153,7 +160,7 @@ void Watcher::Loop() {
           const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
           at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
           std::string name = event->len > 0 ? std::string(event->name) : std::string();
-          WatchAction action = Handle(event->wd, event->mask, name);
+          WatchAction action = Handle(event->wd, event->mask, name, changes);
           if (action == WatchAction::kIgnore) continue;
           rescan = rescan || action == WatchAction::kRewatch;
           burst.Add(Burst::Clock::now());
@@ -163,7 +170,7 @@ void Watcher::Loop() {
     if (burst.TakeIfOver(Burst::Clock::now())) {
       if (rescan) Rescan();
       rescan = false;
-      on_change_();
+      on_change_(std::exchange(changes, {}));
     }
   }
 }

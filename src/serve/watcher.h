@@ -4,7 +4,8 @@
 // renaming another onto it.
 //
 // The watcher owns one thread; the callbacks run on it: `trees_now` when it watches anew
-// (after config.yml changed, say), `on_change` once per burst of changes.
+// (after config.yml changed, say), `on_change` once per burst of changes, with the paths
+// that changed in it.
 #pragma once
 
 #include <sys/types.h>
@@ -32,10 +33,12 @@ class Watcher {
   // trees it has.
   using TreesNow = std::function<std::optional<std::vector<std::string>>()>;
 
-  // A burst ends when nothing changed for `quiet` (see Burst).
-  Watcher(std::vector<std::string> trees, std::vector<std::string> files,
-          std::function<void()> on_change, TreesNow trees_now = {},
-          std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+  using OnChange = std::function<void(Changes)>;
+
+  // A burst ends when nothing changed for `quiet` (see Burst): short, since saving a page
+  // should show at once, and a change that comes later simply causes one more build.
+  Watcher(std::vector<std::string> trees, std::vector<std::string> files, OnChange on_change,
+          TreesNow trees_now = {}, std::chrono::milliseconds quiet = std::chrono::milliseconds(15));
   ~Watcher();
 
   // Sets up inotify and the watches, then starts the thread. A tree or file that does not
@@ -54,14 +57,15 @@ class Watcher {
   void AddTree(const std::string& dir, SeenDirs& seen);
   void AddWatch(const std::string& dir, bool tree);
   void Rescan();
-  // What one event means; adds the watches of a directory that came.
-  WatchAction Handle(int wd, uint32_t mask, const std::string& name);
+  // What one event means, with the path it names added to `changes`; adds the watches of a
+  // directory that came.
+  WatchAction Handle(int wd, uint32_t mask, const std::string& name, Changes& changes);
   // Sets the trees to watch and the names that count in their parent directories.
   void SetTrees(std::vector<std::string> trees);
 
   std::vector<std::string> trees_;
   std::vector<std::string> files_;
-  std::function<void()> on_change_;
+  OnChange on_change_;
   TreesNow trees_now_;
   std::chrono::milliseconds quiet_;
   // Parent directory -> names in it that count: watched files and trees not there yet.

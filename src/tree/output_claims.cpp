@@ -18,7 +18,8 @@ helper::Result<std::optional<std::string>> OutputClaims::ClaimFile(const std::st
                                                                    const std::string& who,
                                                                    bool exclusive) {
   auto [it, added] = files_.try_emplace(helper::CleanPath(file), Owner{who, exclusive});
-  if (added) return std::optional<std::string>();
+  // The same source claiming its file again (a page rendered again) replaces nothing.
+  if (added || (it->second.who == who && !exclusive)) return std::optional<std::string>();
   if (exclusive || it->second.exclusive) {
     return helper::Fail(who + " writes '" + it->first + "', which " + it->second.who +
                         " writes already");

@@ -25,7 +25,8 @@ class OutputClaims {
   // (two pages of one directory whose names map alike, a copied file named like a page):
   // the later one replaces the earlier, and the answer names the earlier claimant. A file
   // that an exclusive claim (a redirect, the web server configuration) shares with anything
-  // is an error.
+  // is an error. A claimant claiming its own file again (a page rendered again) is answered
+  // like a first claim.
   helper::Result<std::optional<std::string>> ClaimFile(const std::string& file,
                                                        const std::string& who, bool exclusive);
 

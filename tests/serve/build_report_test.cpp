@@ -87,5 +87,29 @@ TEST(BuildReportTest, TheReaderShowsTheOutputDirectoryAndKeepsTheFirstError) {
             "the build ended with exit status 3");
 }
 
+TEST(BuildReportTest, AProcessThatStaysEndsItsBuildWithARecord) {
+  ReportReader reader("/s/st", "out");
+  for (const char* path : {"/s/st/a/../b.html", "/s/st", "/s/stx/c.html", "/elsewhere/d"}) {
+    reader.AddRecord(Record({"wrote", path}));
+  }
+  EXPECT_FALSE(reader.Ended());
+  reader.AddRecord(Record({"end", "0", "  1/  1: "}));
+  EXPECT_TRUE(reader.Stays());
+  BuildOutcome outcome = reader.Finish(std::nullopt);
+  EXPECT_TRUE(outcome.ok);
+  // Only what lies below the staging directory is the site's.
+  EXPECT_EQ(outcome.produced, std::vector<std::string>{"b.html"});
+
+  // A change it cannot build: no failure to show, a build in a new process to do.
+  ReportReader full("/s/st", "out");
+  full.AddRecord(Record({"full"}));
+  full.AddRecord(Record({"end", "0", ""}));
+  EXPECT_FALSE(full.Stays());
+  outcome = full.Finish(0);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.needs_full);
+  EXPECT_EQ(outcome.error.message, "");
+}
+
 }  // namespace
 }  // namespace quorvel::serve
