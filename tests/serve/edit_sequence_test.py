@@ -80,6 +80,13 @@ class EditSequenceTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
+    def save(self, path, text):
+        """As editors save: written beside, then renamed onto the file in one step, so that
+        however busy the machine, the server never sees it half written."""
+        write(f"{self.dir}/saving", text)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.replace(f"{self.dir}/saving", path)
+
     def pages(self):
         return sorted(os.path.relpath(os.path.join(r, f), f"{self.site}/content")
                       for r, _, fs in os.walk(f"{self.site}/content") for f in fs)
@@ -118,30 +125,30 @@ class EditSequenceTest(unittest.TestCase):
         path = f"{self.site}/content/{name}"
         text = read(path).decode()
         if kind == "body":
-            write(path, text + f"\nMore text {rng.randrange(10**6)}.\n")
+            self.save(path, text + f"\nMore text {rng.randrange(10**6)}.\n")
         elif kind == "header":
-            write(path, re.sub(r"Title: [^}]*", f"Title: T{rng.randrange(10**6)}", text, count=1))
+            self.save(path, re.sub(r"Title: [^}]*", f"Title: T{rng.randrange(10**6)}", text, count=1))
         elif kind == "template":
-            write(f"{self.site}/templates/other.html",
+            self.save(f"{self.site}/templates/other.html",
                   OTHER.replace("other", f"other{rng.randrange(100)}"))
         elif kind == "part":
             self.part += 1
-            write(f"{self.site}/templates/part.html", PART % self.part)
+            self.save(f"{self.site}/templates/part.html", PART % self.part)
         elif kind == "config":
             self.gzip = not self.gzip
-            write(f"{self.site}/config.yml", CONFIG % str(self.gzip).lower())
+            self.save(f"{self.site}/config.yml", CONFIG % str(self.gzip).lower())
         elif kind == "delete" and len(pages) > 3 and name != "README.md":
             os.remove(path)
         elif kind == "rename" and name != "README.md":
             os.rename(path, f"{os.path.dirname(path)}/r{rng.randrange(10**6)}.md")
         elif kind == "new":
-            write(f"{self.site}/content/s{rng.randrange(4)}/n{rng.randrange(10**6)}.md",
+            self.save(f"{self.site}/content/s{rng.randrange(4)}/n{rng.randrange(10**6)}.md",
                   page("New", "A new page."))
         elif kind == "broken":
-            write(f"{self.site}/templates/base.html", BASE.replace("<main>", "<main>{% if %}"))
+            self.save(f"{self.site}/templates/base.html", BASE.replace("<main>", "<main>{% if %}"))
             return kind, True
         else:
-            write(path, text + "\nTouched.\n")
+            self.save(path, text + "\nTouched.\n")
             kind = "body"
         return f"{kind} {name}", False
 
@@ -158,7 +165,7 @@ class EditSequenceTest(unittest.TestCase):
                 if broken:
                     self.assertIn("needs a condition", events.wait("build-error"), SEED)
                     self.assert_served(events, good, f"step {step}: {what}")
-                    write(f"{self.site}/templates/base.html", BASE)
+                    self.save(f"{self.site}/templates/base.html", BASE)
                     what += ", fixed"
                 events.wait("reload")
                 good = self.clean_build()
@@ -176,7 +183,7 @@ class EditSequenceTest(unittest.TestCase):
         with Server(self.dir, "-logLevel", "info") as server:
             events = Events(server.port, 0)
             mark = len(server.log)
-            write(f"{self.site}/content/s0/p1.md", page("S0 P1", "Edited body."))
+            self.save(f"{self.site}/content/s0/p1.md", page("S0 P1", "Edited body."))
             events.wait("reload")
             rebuild = "".join(server.log[mark:])
             written = re.findall(r"writing to output file: (\S+)", rebuild)
