@@ -72,6 +72,34 @@ function(qv_test_executable name folder)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()
 
+# qv_system_library(<prefix> <pkg-config module>)
+# The system library <module> as the target PkgConfig::<prefix> (pkg_check_modules), linked
+# from the static archives that `pkg-config --static` names when the system has all of them:
+# a library linked into the program is one shared object less to map, relocate and search
+# at every start (bench/startup.md). A module without archives (simdjson and fmt on Debian)
+# stays shared. No plugin links these targets: a plugin whose libraries bring the shared
+# copy of one of them keeps that copy to itself, since the program exports none of the
+# archives' symbols.
+function(qv_system_library prefix module)
+  pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${module})
+  set(archives "")
+  foreach(lib IN LISTS ${prefix}_STATIC_LIBRARIES)
+    find_library(QV_ARCHIVE_${lib} NAMES lib${lib}.a HINTS ${${prefix}_STATIC_LIBRARY_DIRS})
+    if(NOT QV_ARCHIVE_${lib})
+      return()
+    endif()
+    list(APPEND archives ${QV_ARCHIVE_${lib}})
+  endforeach()
+  list(LENGTH archives count)
+  if(count GREATER 1)
+    # The archives of one module may refer to each other in any order (cmark-gfm's
+    # extensions call its core, which pkg-config lists first).
+    list(JOIN archives "," archive_list)
+    set(archives "$<LINK_GROUP:RESCAN,${archive_list}>")
+  endif()
+  set_property(TARGET PkgConfig::${prefix} PROPERTY INTERFACE_LINK_LIBRARIES "${archives}")
+endfunction()
+
 # qv_add_plugin(<name> FROM <owner> SOURCES <files>... DEPS <targets>... [USES_PROGRAM])
 # The shared object <name>.so that plugin::Plugin loads from the program's directory on first
 # use (src/plugin/plugin.h): it holds the code that needs a large library, so that a run which

@@ -5,7 +5,8 @@ Usage: plugins.py <quorvel binary>
 
 Runs the program with the dynamic loader's file trace (LD_DEBUG=files) into a file and reads
 which shared objects it loaded: -version and a plain site load neither plugin nor the large
-libraries behind them; a highlighted code block loads quorvel-highlight.so (and Qt), an image
+libraries behind them, and no shared object beyond the C and C++ runtimes and the two
+libraries that have no static archive (the others are linked into the program); a highlighted code block loads quorvel-highlight.so (and Qt), an image
 quorvel-imaging.so (and the codec libraries), a remote collection quorvel-curl.so (and
 libcurl), each without the others, and none loads the HTTP server of -serve
 (quorvel-serve.so, tested with -serve itself in tests/serve/). A copy of the program
@@ -29,6 +30,10 @@ HIGHLIGHT = {"quorvel-highlight.so", "libKF5SyntaxHighlighting.so.5", "libQt5Cor
 CURL = {"quorvel-curl.so", "libcurl.so.4", "libcrypto.so.3"}
 SERVE = {"quorvel-serve.so", "libcpp-httplib.so.0.11"}
 IMAGING = {"quorvel-imaging.so", "libjpeg.so.62", "libpng16.so.16", "libtiff.so.6", "libwebp.so.7"}
+# What every start maps, by name without the version: the runtimes (the sanitizers' too, in
+# those builds) and the two libraries that the system ships without a static archive.
+STARTUP = {"libc", "libm", "libgcc_s", "libstdc++", "libfmt", "libsimdjson", "libasan",
+           "libubsan", "libtsan"}
 
 PLAIN = {
     "config.yml": "",
@@ -104,10 +109,15 @@ def main():
         if not_loads & loaded:
             problems.append(f"{name}: loaded {sorted(not_loads & loaded)}")
 
+    def expect_startup_only(name, result):
+        expect(name, result, set(), HIGHLIGHT | CURL | SERVE | IMAGING)
+        extra = {f for f in result[2] if f.split(".so")[0] not in STARTUP}
+        if extra:
+            problems.append(f"{name}: loaded {sorted(extra)} beyond the start-up set")
+
     with tempfile.TemporaryDirectory() as work:
-        expect("-version", run(binary, work, ["-version"]), set(),
-               HIGHLIGHT | CURL | SERVE | IMAGING)
-    expect("plain site", build(binary, PLAIN), set(), HIGHLIGHT | CURL | SERVE | IMAGING)
+        expect_startup_only("-version", run(binary, work, ["-version"]))
+    expect_startup_only("plain site", build(binary, PLAIN))
     # Qt links some of the codec libraries itself.
     expect("code block", build(binary, CODE), HIGHLIGHT, CURL | SERVE | {"quorvel-imaging.so"})
     expect("image", build(binary, IMAGE), IMAGING, HIGHLIGHT | CURL | SERVE)
