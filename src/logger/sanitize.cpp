@@ -40,9 +40,12 @@ std::string MaskCredentials(std::string_view text) {
     const size_t end = AuthorityEnd(text, start);
     const size_t at = text.rfind('@', end == 0 ? 0 : end - 1);
     if (at == std::string_view::npos || at < start || at >= end) continue;
+    if (at == start) continue;  // "scheme://@host": nothing to hide
+    // With a password, the password goes; a user part alone goes whole, since services
+    // take access tokens there ("https://TOKEN@host/") and a name cannot be told from one.
     const size_t colon = text.find(':', start);
-    if (colon >= at) continue;  // a user name alone: nothing secret to hide
-    out.append(text.substr(done, colon + 1 - done));
+    const size_t keep = colon < at ? colon + 1 : start;
+    out.append(text.substr(done, keep - done));
     out += "***";
     done = at;
     search = end;

@@ -10,7 +10,8 @@
 
 namespace quorvel::logger {
 
-// `text` with the password of every "scheme://user:password@host" replaced by "***".
+// `text` with the password of every "scheme://user:password@host" replaced by "***", and
+// the user part of every "scheme://user@host" too ("scheme://***@host").
 std::string MaskCredentials(std::string_view text);
 
 // `text` with control characters written as escapes: "\n", "\r", "\x1b" and the like; a

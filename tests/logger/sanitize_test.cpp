@@ -13,8 +13,10 @@ TEST(SanitizeTest, MaskCredentials) {
       {"GET http://user:s3cr3tPass@example.com/a.json", "GET http://user:***@example.com/a.json"},
       {"'https://u:p@h:8080/x?y=a@b' and ftp://a:b@c",
        "'https://u:***@h:8080/x?y=a@b' and ftp://a:***@c"},
-      {"http://u:p:q@r@host/", "http://u:***@host/"},    // the last "@" ends the user part
-      {"http://token@host/x", "http://token@host/x"},    // no password
+      {"http://u:p:q@r@host/", "http://u:***@host/"},  // the last "@" ends the user part
+      {"https://ghp_T0k3n@api.example.com/x", "https://***@api.example.com/x"},  // a token
+      {"ftp://anonymous@host/ and http://a@b@h:1/", "ftp://***@host/ and http://***@h:1/"},
+      {"http://@host/", "http://@host/"},                // an empty user part
       {"http://host:8080/a@b", "http://host:8080/a@b"},  // "@" in the path
       {"mailto:a@b and :// and x://@", "mailto:a@b and :// and x://@"},
       {"http://:@h", "http://:***@h"},
