@@ -8,6 +8,28 @@
 #include <cstdlib>
 #include <string>
 
+// Under AddressSanitizer: the runtime of GCC 12 (and clang 14) guesses the layout of a
+// dynamic TLS block, the thread-local storage of a library loaded by dlopen (the codec
+// plugin brings libjpeg and stb, which have some), from its address: a block that starts 16
+// bytes into a page is read as an old glibc's, with a header in front of it. glibc 2.36
+// allocates such blocks with malloc, and the sanitizer's malloc puts the first block of a
+// size class exactly there, so the leak checker reads a made-up range and crashes at exit
+// (google/sanitizers#1322). Without that guess the blocks are still scanned for leaks: they
+// are heap blocks, reached from the thread's static TLS. The runtime reads this function of
+// the executable before it starts; ASAN_OPTIONS still override it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ASAN 1
+#endif
+#endif
+#ifdef QV_ASAN
+extern "C" const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace plugin {
 namespace {
 
