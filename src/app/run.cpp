@@ -31,12 +31,6 @@ void RegisterScriptFilters(render::Site& site) {
   }
 }
 
-// The owner of the steps of a run ends it on a step's failure with the step's line: at
-// ERROR with status 1, the asset copy at CRITICAL with status 2.
-void ExitOnError(const helper::Status& status) {
-  if (!status) logger::Exit("%s", status.error().message);
-}
-
 }  // namespace
 
 Build::Build(const config::GlobalConfig& config) : site_(config) {
@@ -60,14 +54,16 @@ void Build::Full(bool check) {
   root_.Run().InputDir = in_dir;
   root_.Run().OutputDir = out_dir;
   root_.Run().handleCollections = site_.handleCollections;
-  ExitOnError(root_.ReadContentDir(in_dir + "/content", out_dir, "", default_path_config));
+  // The owner of the steps of the run: a step's failure ends it with the step's line, at
+  // ERROR with status 1, the asset copy's at CRITICAL with status 2.
+  logger::EndOnError(root_.ReadContentDir(in_dir + "/content", out_dir, "", default_path_config));
   render::ProcessContent(site_, root_);
   Finish(check, [&] {
     if (auto copied = output::ProcessAssets(config); !copied) {
       logger::P("%s", copied.error().message);
     }
-    ExitOnError(output::CompressAssets(config));
-    ExitOnError(output::WriteWebserverConfig(config, root_));
+    logger::EndOnError(output::CompressAssets(config));
+    logger::EndOnError(output::WriteWebserverConfig(config, root_));
   });
 }
 
@@ -78,7 +74,7 @@ void Build::Again(const std::vector<std::pair<tree::TreeNode*, std::string>>& pa
 }
 
 void Build::Finish(bool check, const std::function<void()>& before_jobs) {
-  ExitOnError(pages_->WriteSitemap());
+  logger::EndOnError(pages_->WriteSitemap());
   if (before_jobs) before_jobs();
   jobm::Wait();
   // After the jobs, so that processed images count.

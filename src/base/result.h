@@ -12,11 +12,31 @@
 
 namespace base {
 
+// How the run ends when an error ends it; see Error::ending.
+enum class Ending : unsigned char {
+  kNone,       // not decided: the caller words the message and decides what the error means
+  kExit,       // logged at ERROR, exit status 1
+  kAbort,      // logged at CRITICAL, exit status 2: a condition that should not occur
+  kPlainLine,  // a date-stamped line outside the leveled log, exit status 2
+};
+
 // What a failing operation answers. `sender` names the source when there is one
-// ("filter:json"); the template engine adds file, line, column and token when it reports it.
+// ("filter:json"). `file`, `line` and `column` are the place the error names, when it names
+// one (the template engine fills them where it reports; line and column are 1-based, 0 when
+// unknown); they travel with the error so that nobody has to read them back out of the text.
+//
+// An error with an `ending` is final: its message is the whole text of the run's last log
+// line, worded by the code that met the failure. Every caller hands a final error up
+// unchanged to the code that owns the step of the run, which logs it and ends the process.
 struct Error {
   std::string sender;
   std::string message;
+  std::string file;
+  int line = 0;
+  int column = 0;
+  Ending ending = Ending::kNone;
+
+  bool final() const { return ending != Ending::kNone; }
 };
 
 // A value of T, or the error that kept it from being made.
@@ -54,6 +74,12 @@ class [[nodiscard]] Status {
 // An error with the given text and no sender.
 inline Error Fail(std::string message) {
   return Error{std::string(), std::move(message)};
+}
+
+// `e` naming `file` as its place, unless it names a place already: the innermost wins.
+inline Error InFile(Error e, std::string file) {
+  if (e.file.empty()) e.file = std::move(file);
+  return e;
 }
 
 }  // namespace base

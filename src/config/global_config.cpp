@@ -10,9 +10,11 @@ GlobalConfig Config;
 helper::Status GlobalConfig::ReadFromFile(const std::string& filename,
                                           std::vector<NearMissKey>* near_misses) {
   auto text = helper::ReadFile(filename);
-  if (!text) return text.error();
+  if (!text) return base::InFile(text.error(), filename);
   GlobalConfig decoded;
-  if (auto status = DecodeGlobalConfig(text.value(), decoded, near_misses); !status) return status;
+  if (auto status = DecodeGlobalConfig(text.value(), decoded, near_misses); !status) {
+    return base::InFile(status.error(), filename);
+  }
   *this = std::move(decoded);
   return {};
 }

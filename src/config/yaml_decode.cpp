@@ -12,10 +12,21 @@
 namespace quorvel::config {
 namespace {
 
-// Thrown inside the decoder only; turned into the returned error text.
+// Thrown inside the decoder only; turned into the returned error, with the place it names.
 struct DecodeError {
   std::string message;
+  YAML::Mark mark = YAML::Mark::null_mark();
 };
+
+// The error `message` about the place `mark` of the document.
+helper::Error ErrorAt(std::string message, const YAML::Mark& mark) {
+  helper::Error error = helper::Fail(std::move(message));
+  if (!mark.is_null()) {
+    error.line = mark.line + 1;
+    error.column = mark.column + 1;
+  }
+  return error;
+}
 
 // Text the record decoder may copy beyond the size of the document. Without aliases each
 // scalar is copied once at most; an alias that repeats a collection entry copies its texts
@@ -61,7 +72,7 @@ void FindNearMisses(YamlNode n) {
 const std::string& Copied(YamlNode n) {
   const std::string& text = n.Scalar();
   if (text.size() >= copy_allowance) {
-    throw DecodeError{fmt::format("{}: too many alias expansions", Where(n))};
+    throw DecodeError{fmt::format("{}: too many alias expansions", Where(n)), n.Mark()};
   }
   copy_allowance -= text.size() + 1;
   return text;
@@ -72,7 +83,8 @@ const std::string& Copied(YamlNode n) {
                                 node.IsMap()        ? "a mapping"
                                 : node.IsSequence() ? "a sequence"
                                                     : "'" + node.Scalar() + "'",
-                                what, key)};
+                                what, key),
+                    node.Mark()};
 }
 
 // The value of `key` in a mapping (an invalid node when missing). Compares the keys' text
@@ -235,15 +247,16 @@ helper::Status DecodeDocument(std::string_view text, R& out, Fn decode,
     const YamlNode root = doc.Root();
     if (root.IsNull()) return {};
     if (!root.IsMap()) {
-      return helper::Fail(fmt::format("{}: the document must be a mapping, not a {}", Where(root),
-                                      root.IsSequence() ? "sequence" : "scalar"));
+      return ErrorAt(fmt::format("{}: the document must be a mapping, not a {}", Where(root),
+                                 root.IsSequence() ? "sequence" : "scalar"),
+                     root.Mark());
     }
     decode(root, out);
     return {};
   } catch (const DecodeError& e) {
-    return helper::Fail(e.message);
+    return ErrorAt(e.message, e.mark);
   } catch (const YAML::Exception& e) {
-    return helper::Fail(e.what());
+    return ErrorAt(e.what(), e.mark);
   }
 }
 

@@ -1,6 +1,7 @@
 // Errors as values for every quorvel library folder (see base/result.h): a failing operation
-// answers an error text; the code that owns a step of the run turns it into the documented
-// log line and exit. `sender` is empty for errors that are not a template engine's.
+// answers an error; the code that owns a step of the run turns it into the documented log
+// line and exit, or ends the run with a final error that holds that line already. `sender` is
+// empty for errors that are not a template engine's.
 #pragma once
 
 #include <string_view>
@@ -16,17 +17,35 @@ using base::Fail;
 using base::Result;
 using base::Status;
 
-// An error whose message is `format` expanded with `args` (printf-style): the whole line the
-// owner of the step logs when it ends the run.
+// A final error (base/result.h) whose message is `format` expanded with `args`
+// (printf-style): the whole line the owner of the step logs at ERROR when it ends the run with
+// status 1, as the logger's Exit writes it.
 template <class... A>
 Error Failf(std::string_view format, const A&... args) {
-  return Fail(fmt::sprintf(format, args...));
+  Error e = Fail(fmt::sprintf(format, args...));
+  e.ending = base::Ending::kExit;
+  return e;
 }
 
-// The same, followed by " (Error: <cause's message>)", as the logger's Eexit writes it.
+// The same, followed by " (Error: <cause's message>)", as the logger's Eexit writes it, with
+// the place the cause names. A cause that is final already stays as it is.
 template <class... A>
 Error FailWith(const Error& cause, std::string_view format, const A&... args) {
-  return Fail(fmt::sprintf(format, args...) + " (Error: " + cause.message + ")");
+  if (cause.final()) return cause;
+  Error e = Failf(format, args...);
+  e.message += " (Error: " + cause.message + ")";
+  e.sender = cause.sender;
+  e.file = cause.file;
+  e.line = cause.line;
+  e.column = cause.column;
+  return e;
+}
+
+// `e` ending the run at CRITICAL with status 2 (a condition that should not occur), as the
+// logger's P and Perr end it.
+inline Error Aborting(Error e) {
+  e.ending = base::Ending::kAbort;
+  return e;
 }
 
 }  // namespace quorvel::helper

@@ -31,12 +31,13 @@ State& GetState() {
 }
 
 // Takes the record number and time under the write lock, so that numbers appear in order.
+// `error` is the one that ends the process after this line, if any.
 void WriteLine(Level level, std::string_view prefix, std::string_view message,
-               bool ends_process = false) {
+               const base::Error* error = nullptr, bool ends_process = false) {
   State& state = GetState();
   std::lock_guard lock(state.write_mutex);
   if (state.record_sink) {
-    state.record_sink(Record{level, prefix, message, ends_process});
+    state.record_sink(Record{level, prefix, message, ends_process, error});
     return;
   }
   std::uint64_t number = state.last_number.fetch_add(1) + 1;
@@ -48,6 +49,24 @@ void WriteLine(Level level, std::string_view prefix, std::string_view message,
   } else {
     WriteToFd(STDERR_FILENO, line);
   }
+}
+
+// A failure reported outside the leveled log: a date stamp and the message.
+void WritePlainLine(std::string_view message, const base::Error& error) {
+  State& state = GetState();
+  std::lock_guard lock(state.write_mutex);
+  if (state.record_sink) {
+    state.record_sink(Record{Level::kCritical, {}, message, /*ends_process=*/true, &error});
+    return;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+  std::string line = std::string(stamp).append(message).append("\n");
+  // One write, so the line cannot interleave with log lines of worker threads.
+  WriteToFd(STDERR_FILENO, line);
 }
 
 }  // namespace
@@ -106,28 +125,25 @@ void DText(std::string_view text) {
 }
 
 void Abort(std::string_view error) {
-  WriteLine(Level::kCritical, {}, LoggableValue(error), /*ends_process=*/true);
+  WriteLine(Level::kCritical, {}, LoggableValue(error), nullptr, /*ends_process=*/true);
   EndProcess(2);
 }
 
-void EndWithPlainLine(std::string_view message, int status) {
-  State& state = GetState();
-  {
-    std::lock_guard lock(state.write_mutex);
-    if (state.record_sink) {
-      state.record_sink(Record{Level::kCritical, {}, message, /*ends_process=*/true});
-    } else {
-      std::time_t now = std::time(nullptr);
-      std::tm local;
-      localtime_r(&now, &local);
-      char stamp[32];
-      std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
-      std::string line = std::string(stamp).append(message).append("\n");
-      // One write, so the line cannot interleave with log lines of worker threads.
-      WriteToFd(STDERR_FILENO, line);
-    }
+void End(const base::Error& error) {
+  if (error.ending == base::Ending::kPlainLine) {
+    WritePlainLine(error.message, error);
+    EndProcess(2);
   }
-  EndProcess(status);
+  const bool abort = error.ending == base::Ending::kAbort;
+  const Level level = abort ? Level::kCritical : Level::kError;
+  if (Enabled(level)) {
+    WriteLine(level, GetPrefix(), LoggableValue(error.message), &error, /*ends_process=*/true);
+  }
+  EndProcess(abort ? 2 : 1);
+}
+
+base::Error PlainLineError(std::string message, const base::Error& cause) {
+  return detail::Final(base::Ending::kPlainLine, std::move(message), &cause);
 }
 
 namespace detail {
@@ -140,9 +156,17 @@ void Write(Level level, std::string_view message) {
   WriteLine(level, GetPrefix(), message);
 }
 
-void WriteAndEnd(Level level, std::string_view message, int status) {
-  if (Enabled(level)) WriteLine(level, GetPrefix(), message, /*ends_process=*/true);
-  EndProcess(status);
+base::Error Final(base::Ending ending, std::string message, const base::Error* cause) {
+  base::Error error;
+  if (cause) {
+    error.sender = cause->sender;
+    error.file = cause->file;
+    error.line = cause->line;
+    error.column = cause->column;
+  }
+  error.message = std::move(message);
+  error.ending = ending;
+  return error;
 }
 
 }  // namespace detail

@@ -5,6 +5,10 @@
 // Exit/Eexit end the process with status 1, P/Perr/Abort with status 2, from any thread,
 // at once: the line is written, the standard streams are flushed, then _exit.
 //
+// Code below the owner of a run step does not end the process: it answers a final error
+// (base/result.h; helper::Failf and FailWith word it as Exit and Eexit would), and the owner
+// ends the run with End.
+//
 // Formats are printf-style (%s, %d, ...) and expanded with fmt::sprintf; only the format is
 // expanded, so percent signs inside arguments are written unchanged. Every text argument
 // goes through LoggableValue (sanitize.h): passwords in URLs are masked and control
@@ -41,12 +45,14 @@ std::string GetPrefix();
 void SetLineWriter(std::function<void(std::string_view line)> writer);
 
 // One log record as it would be written: its level, the prefix in front of it and the
-// message (both made safe already), and whether the process ends after it.
+// message (both made safe already), and whether the process ends after it; the record that
+// ends it carries the error that does, with the place it names.
 struct Record {
   Level level = Level::kNotice;
   std::string_view prefix;
   std::string_view message;
   bool ends_process = false;
+  const base::Error* error = nullptr;  // on the ending record only
 };
 
 // Hands every record that passes the threshold, and the one that ends the process, to
@@ -75,10 +81,16 @@ void DText(std::string_view text);
 // CRITICAL, then status 2.
 [[noreturn]] void Abort(std::string_view error);
 
-// A failure reported outside the leveled log: `message` after a date stamp
-// ("2024/01/02 03:04:05 "), as a plain line on standard error (or to the record sink),
-// then the process ends with `status`.
-[[noreturn]] void EndWithPlainLine(std::string_view message, int status);
+// Ends the process with `error` as its ending says (base::Ending): its message, made safe as
+// an argument is, after the prefix at ERROR with status 1 or at CRITICAL with status 2; for
+// kPlainLine as it is, after a date stamp ("2024/01/02 03:04:05 "), as a plain line outside
+// the leveled log with status 2. An error that is not final ends like Exit with its message.
+// The record sink, if any, gets the line with the error.
+[[noreturn]] void End(const base::Error& error);
+
+// A final error written on a plain line (see End): `message` as it is, with the place,
+// sender and line of `cause`.
+base::Error PlainLineError(std::string message, const base::Error& cause);
 
 // Flushes the standard streams and ends the process without running static destructors,
 // which would race with worker threads that are still alive. Safe from any thread.
@@ -90,8 +102,9 @@ namespace detail {
 void Write(Level level, std::string_view message);
 // The hook of SetEndHook, if any; EndProcess calls it.
 void RunEndHook(int status);
-// Writes like Write when the level passes the threshold, then ends the process.
-[[noreturn]] void WriteAndEnd(Level level, std::string_view message, int status);
+
+// A final error with `message`, ending as `ending`; the place and sender of `cause`, if any.
+base::Error Final(base::Ending ending, std::string message, const base::Error* cause = nullptr);
 
 // A text argument made safe to log; any other argument as it is.
 template <class T>
@@ -147,16 +160,35 @@ void E(std::string_view format, const A&... args) {
   if (Enabled(Level::kError)) detail::Write(Level::kError, detail::Expand(format, args...));
 }
 
+namespace detail {
+
+// The line of an ending function below as a final error, with the place of `cause`.
+template <class... A>
+base::Error EndingLine(base::Ending ending, const base::Error* cause, std::string_view format,
+                       const A&... args) {
+  if (cause && cause->final()) return *cause;
+  return Final(ending,
+               cause ? ExpandWithError(format, cause->message, args...) : Expand(format, args...),
+               cause);
+}
+
+}  // namespace detail
+
+// Ends the process with the error of `status` when it failed (see End).
+inline void EndOnError(const base::Status& status) {
+  if (!status) End(status.error());
+}
+
 // Logs at CRITICAL and aborts with status 2.
 template <class... A>
 [[noreturn]] void P(std::string_view format, const A&... args) {
-  detail::WriteAndEnd(Level::kCritical, detail::Expand(format, args...), 2);
+  End(detail::EndingLine(base::Ending::kAbort, nullptr, format, args...));
 }
 
 // Logs at ERROR and ends with status 1.
 template <class... A>
 [[noreturn]] void Exit(std::string_view format, const A&... args) {
-  detail::WriteAndEnd(Level::kError, detail::Expand(format, args...), 1);
+  End(detail::EndingLine(base::Ending::kExit, nullptr, format, args...));
 }
 
 // With an error: logs at ERROR with " (Error: <message>)" appended; without one: nothing.
@@ -170,27 +202,21 @@ void Eerr(const base::Status& status, std::string_view format, const A&... args)
 // Eerr, then ends with status 1 when there is an error.
 template <class... A>
 void Eexit(const base::Status& status, std::string_view format, const A&... args) {
-  if (!status) {
-    detail::WriteAndEnd(Level::kError,
-                        detail::ExpandWithError(format, status.error().message, args...), 1);
-  }
+  if (!status) End(detail::EndingLine(base::Ending::kExit, &status.error(), format, args...));
 }
 template <class... A>
 [[noreturn]] void Eexit(const base::Error& error, std::string_view format, const A&... args) {
-  detail::WriteAndEnd(Level::kError, detail::ExpandWithError(format, error.message, args...), 1);
+  End(detail::EndingLine(base::Ending::kExit, &error, format, args...));
 }
 
 // Like Eerr at CRITICAL, then aborts with status 2 when there is an error.
 template <class... A>
 void Perr(const base::Status& status, std::string_view format, const A&... args) {
-  if (!status) {
-    detail::WriteAndEnd(Level::kCritical,
-                        detail::ExpandWithError(format, status.error().message, args...), 2);
-  }
+  if (!status) End(detail::EndingLine(base::Ending::kAbort, &status.error(), format, args...));
 }
 template <class... A>
 [[noreturn]] void Perr(const base::Error& error, std::string_view format, const A&... args) {
-  detail::WriteAndEnd(Level::kCritical, detail::ExpandWithError(format, error.message, args...), 2);
+  End(detail::EndingLine(base::Ending::kAbort, &error, format, args...));
 }
 
 }  // namespace quorvel::logger

@@ -81,8 +81,10 @@ config::PathConfig PageConfig(const tree::TreeNode& node, const std::optional<st
   }
   logger::D("found yaml header in '%s', merging config", name);
   std::vector<config::NearMissKey> near_misses;
-  logger::Eexit(config::DecodePathConfig(*header, cfg, &near_misses),
-                "could not parse YAML header from '%s'", name);
+  if (auto decoded = config::DecodePathConfig(*header, cfg, &near_misses); !decoded) {
+    logger::Eexit(base::InFile(decoded.error(), name), "could not parse YAML header from '%s'",
+                  name);
+  }
   for (const auto& key : near_misses) logger::W("%s", key.Message(name));
   logger::D("merging config with upper config");
   config::MergeKeepingThis(cfg, node.Config);

@@ -12,7 +12,8 @@ namespace quorvel::render {
 
 // Executes the template `name` of the site's templates directory with `context`, the
 // context of `node`'s page; the program's filters see both (PageScope). A template that
-// does not parse ends the run (status 2); an execution error is returned.
+// does not parse answers a final error (its documented plain line, status 2); an execution
+// error is returned as the engine reports it (final when a filter's failure ends the run).
 tmpl::Result<std::string> renderTemplate(Site& site, const std::string& name, tree::TreeNode& node,
                                          const tmpl::Map& context);
 

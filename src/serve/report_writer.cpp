@@ -5,12 +5,9 @@
 
 #include <cerrno>
 
-#include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-
-#include <re2/re2.h>
 
 #include "helper/produced.h"
 #include "logger/logger.h"
@@ -48,7 +45,14 @@ void SendError(const BuildError& error) {
 
 void OnRecord(const logger::Record& record) {
   if (record.ends_process) {
-    SendError(ErrorFromMessage(std::string(record.message)));
+    BuildError error{std::string(record.message)};
+    if (const base::Error* cause = record.error) {
+      error.file = cause->file;
+      error.line = cause->line;
+      error.column = cause->column;
+      error.sender = cause->sender;
+    }
+    SendError(error);
     return;
   }
   Send(EncodeRecord(
@@ -112,25 +116,6 @@ std::optional<ChangeBatch> NextChanges() {
 void ReportBrokenLinks(const std::vector<LinkWarning>& links) {
   for (const auto& link : links)
     Send(EncodeRecord({kLinkRecord, link.page, link.link, link.reason}));
-}
-
-BuildError ErrorFromMessage(std::string message) {
-  BuildError error;
-  static const RE2 kEngine(
-      R"(\[Error \(where: ([^)]*)\)(?: in ([^|\]]+?))?(?: \| Line (\d{1,9}) Col (\d{1,9}))?(?: near |\]))");
-  static const RE2 kQuoted(R"('([^']+)')");
-  static const RE2 kLine(R"((?i)\bline (\d{1,9})\b)");
-  std::string line;
-  std::string column;
-  if (RE2::PartialMatch(message, kEngine, &error.sender, &error.file, &line, &column)) {
-    std::from_chars(line.data(), line.data() + line.size(), error.line);
-    std::from_chars(column.data(), column.data() + column.size(), error.column);
-  } else {
-    RE2::PartialMatch(message, kQuoted, &error.file);
-    RE2::PartialMatch(message, kLine, &error.line);
-  }
-  error.message = std::move(message);
-  return error;
 }
 
 }  // namespace quorvel::serve

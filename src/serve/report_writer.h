@@ -39,9 +39,4 @@ void ReportNeedsFullBuild();
 // Sends the broken links the link check found; only after ReportToServer answered true.
 void ReportBrokenLinks(const std::vector<LinkWarning>& links);
 
-// The error an error message describes, with the place it names: the template engine's
-// "[Error (where: SENDER) in FILE | Line L Col C near 'x']", else the first quoted path
-// and a "line N" anywhere in it.
-BuildError ErrorFromMessage(std::string message);
-
 }  // namespace quorvel::serve

@@ -32,11 +32,15 @@ Error LocatedError(std::string_view sender, const Loc& loc, std::string_view mes
   }
   text += "] ";
   text += OneLine(message, std::string::npos);
-  return Error{std::string(sender), std::move(text)};
+  Error e{std::string(sender), std::move(text)};
+  if (loc.file) e.file = *loc.file;
+  e.line = static_cast<int>(loc.line);
+  e.column = static_cast<int>(loc.line > 0 ? loc.col : 0);
+  return e;
 }
 
 bool IsLocated(const Error& e) {
-  return e.message.starts_with(kPrefix);
+  return e.final() || e.message.starts_with(kPrefix);
 }
 
 Error Locate(Error e, const Loc& loc, std::string_view fallback_sender) {

@@ -24,11 +24,13 @@ struct Loc {
   std::string near;        // the token at the fault
 };
 
-// "[Error (where: sender) in file | Line 3 Col 7 near 'x'] message", on one line.
+// "[Error (where: sender) in file | Line 3 Col 7 near 'x'] message", on one line; the
+// error's file, line and column are the location's.
 Error LocatedError(std::string_view sender, const Loc& loc, std::string_view message);
 
 // An error already carries its location once its text has the form above; errors
 // from nested templates and macros pass through unchanged, so the innermost fault wins.
+// A final error (one that ends the run with its own words) passes through unchanged too.
 bool IsLocated(const Error& e);
 
 // Attaches `loc` unless the error is located already. An empty sender becomes `fallback`.

@@ -21,11 +21,12 @@ ConfigFile LoadConfigFile(const std::string& path) {
   if (!text) {
     if (errnum == ENOENT || errnum == ENOTDIR || errnum == EISDIR) return file;
     file.exists = true;
-    file.read = text.error();
+    file.read = base::InFile(text.error(), path);
     return file;
   }
   file.exists = true;
   file.decode = config::DecodePathConfig(text.value(), file.config, &file.near_misses);
+  if (!file.decode) file.decode = base::InFile(file.decode.error(), path);
   return file;
 }
 

@@ -185,6 +185,25 @@ TEST(YamlDecodeTest, GlobalConfig) {
   EXPECT_EQ(*key_err, "line 1, column 32: cannot decode a sequence into an extension (Extensions)");
 }
 
+// The place an error names is in its fields too: the parser's, the decoder's, the document's.
+TEST(YamlDecodeTest, ErrorsCarryTheirPlace) {
+  const struct {
+    std::string yaml;
+    int line, column;
+  } cases[] = {
+      {"a: 1\nb: [x\n", 3, 1},
+      {"Meta:\n  Title: [x]\n", 2, 10},
+      {"- a\n", 1, 1},
+  };
+  for (const auto& c : cases) {
+    PathConfig p;
+    helper::Status status = DecodePathConfig(c.yaml, p);
+    ASSERT_FALSE(status) << c.yaml;
+    EXPECT_EQ(std::pair(status.error().line, status.error().column), std::pair(c.line, c.column))
+        << status.error().message;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::config
 

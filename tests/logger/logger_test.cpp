@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <regex>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,31 @@ TEST(LoggerDeathTest, EndingFunctions) {
               "CRIT [0-9a-f]{3}\x1b\\[0m mkdir x: permission denied\n");
   EXPECT_EXIT(Abort("mkdir a\nb"), testing::ExitedWithCode(2), "CRIT .* mkdir a\\\\nb\n");
   SetPrefix("");
+}
+
+// A final error ends as it says, its line made safe as a message argument is; the plain
+// line is written as it is.
+TEST(LoggerDeathTest, EndAsTheErrorSays) {
+  const auto final_error = [](std::string message, base::Ending ending) {
+    return base::Error{"", std::move(message), "", 0, 0, ending};
+  };
+  EXPECT_EXIT(End(final_error("bad thing", base::Ending::kExit)), testing::ExitedWithCode(1),
+              "ERRO [0-9a-f]{3}.* bad thing\n");
+  EXPECT_EXIT(End(final_error("broken at http://u:pw@h/\n", base::Ending::kAbort)),
+              testing::ExitedWithCode(2), "CRIT .* broken at http://u:\\*\\*\\*@h/\\\\n\n");
+  // Not final: as Exit("%s") would write it.
+  EXPECT_EXIT(End(base::Fail("50% in\nhalf")), testing::ExitedWithCode(1),
+              "ERRO .* 50% in\\\\nhalf\n");
+  EXPECT_EXIT(End(PlainLineError("could not parse template 't': x", base::Fail("x"))),
+              testing::ExitedWithCode(2),
+              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} could not parse template "
+              "'t': x\n$");
+  EXPECT_EXIT(EndOnError(base::Status(final_error("gone", base::Ending::kExit))),
+              testing::ExitedWithCode(1), "ERRO .* gone\n");
+  EndOnError(base::Status());  // nothing to end
+  // The ending functions keep a final error as it is: the innermost failure words the end.
+  EXPECT_EXIT(Eexit(final_error("inner line", base::Ending::kAbort), "outer %s", "line"),
+              testing::ExitedWithCode(2), "CRIT .* inner line\n");
 }
 
 TEST(LoggerDeathTest, EndProcessFlushesStdout) {

@@ -1,9 +1,13 @@
 #include "serve/build_report.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "helper/result.h"
+#include "logger/logger.h"
 #include "serve/report_reader.h"
 #include "serve/report_writer.h"
 
@@ -24,33 +28,34 @@ TEST(BuildReportTest, RecordsKeepTheirFieldsWhateverTheTextHolds) {
             (std::vector<std::string>{"log", "a\tb", "line\nbreak \\n", ""}));
 }
 
-TEST(BuildReportTest, AnErrorMessageNamesItsPlace) {
-  struct Case {
-    std::string message;
-    std::string file;
-    int line;
-    int column;
-    std::string sender;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"could not execute template 'base.html' for input file 'content/a.md': [Error "
-            "(where: filter:json) in site/templates/base.html | Line 12 Col 3 near 'x'] boom",
-            "site/templates/base.html", 12, 3, "filter:json"},
-           {"could not parse template 't/a.html': [Error (where: loader) in t/a.html] missing",
-            "t/a.html", 0, 0, "loader"},
-           {"could not read file 'site/config.yml' (Error: yaml-cpp: error at line 3, column 1:"
-            "\n  bad indentation)",
-            "site/config.yml", 3, 0, ""},
-           {"input directory not specified", "", 0, 0, ""},
-           {"[Error (where: parser) in t.html | Line 99999999999 Col 1] long", "", 0, 0, ""},
-       }) {
-    BuildError error = ErrorFromMessage(c.message);
-    EXPECT_EQ(error.message, c.message);
-    EXPECT_EQ(error.file, c.file) << c.message;
-    EXPECT_EQ(error.line, c.line) << c.message;
-    EXPECT_EQ(error.column, c.column) << c.message;
-    EXPECT_EQ(error.sender, c.sender) << c.message;
-  }
+// A build that ends with an error reports it with the place the error carries: the records
+// written on the report descriptor by a build that ends.
+TEST(BuildReportDeathTest, TheEndingErrorCarriesItsPlace) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  const base::Error cause{"filter:json",
+                          "[Error (where: filter:json) in t/b.html | Line 12 Col 3] x", "t/b.html",
+                          12, 3};
+  EXPECT_EXIT(
+      {
+        setenv(kReportFdVariable, std::to_string(fds[1]).c_str(), 1);
+        ReportToServer();
+        logger::End(helper::FailWith(cause, "could not execute template '%s'", "b.html"));
+      },
+      testing::ExitedWithCode(1), "");
+  close(fds[1]);
+  char buffer[4096];
+  ssize_t n = read(fds[0], buffer, sizeof buffer);
+  close(fds[0]);
+  ASSERT_GT(n, 0);
+  std::string written(buffer, static_cast<size_t>(n));
+  std::string first = written.substr(0, written.find('\n'));
+  EXPECT_EQ(DecodeRecord(first),
+            (std::vector<std::string>{"error",
+                                      "could not execute template 'b.html' (Error: [Error (where: "
+                                      "filter:json) in t/b.html | Line 12 Col 3] x)",
+                                      "t/b.html", "12", "3", "filter:json"}));
+  EXPECT_TRUE(written.substr(first.size() + 1).starts_with("end\t1\t")) << written;
 }
 
 TEST(BuildReportTest, TheReaderShowsTheOutputDirectoryAndKeepsTheFirstError) {

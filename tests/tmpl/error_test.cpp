@@ -2,6 +2,8 @@
 // line, column and token; nothing crashes, however the template is cut.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine_test_util.h"
 
 namespace tmpl::testing {
@@ -82,6 +84,37 @@ TEST(Errors, ExecutionErrorsCarryTheSender) {
   EXPECT_EQ(out.error().message,
             "[Error (where: filter:t_fail) in templates/base.html | Line 2 Col 6 near 'x'] cannot "
             "handle V");
+  // The place travels as fields too, so that nobody reads it back out of the text.
+  EXPECT_EQ(std::tie(out.error().file, out.error().line, out.error().column),
+            std::tuple("templates/base.html", 2, 6));
+
+  auto parsed = TestEngine().ParseString("a|b]\n {% if %}", "dir/a|b].html");
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(std::tie(parsed.error().sender, parsed.error().file, parsed.error().line,
+                     parsed.error().column),
+            std::tuple("parser", "dir/a|b].html", 2, 5));
+}
+
+// A filter's failure that ends the run with its own words is not the engine's to word: it
+// comes out unchanged, wherever the filter was called.
+TEST(Errors, FinalErrorsOfFiltersPassUnchanged) {
+  Engine engine;
+  (void)engine.filters().Add("t_final", [](const FilterArgs&) -> Result<Value> {
+    return Error{"filter:t_final",   "error in javascript file 'f.js'", "f.js", 3, 0,
+                 base::Ending::kExit};
+  });
+  for (const char* text : {"{{ x|t_final }}", "{% if x|t_final %}{% endif %}",
+                           "{% for i in l %}{{ i|t_final }}{% endfor %}"}) {
+    auto t = engine.ParseString(text, "t.html");
+    ASSERT_TRUE(t) << text;
+    Map ctx{{"x", Value(1)}, {"l", Value(std::vector<Value>{Value(1)})}};
+    auto out = Execute(*t.value(), ctx);
+    ASSERT_FALSE(out) << text;
+    EXPECT_EQ(std::tie(out.error().message, out.error().file, out.error().line),
+              std::tuple("error in javascript file 'f.js'", "f.js", 3))
+        << text;
+    EXPECT_EQ(out.error().ending, base::Ending::kExit);
+  }
 }
 
 TEST(Errors, ExceptionsOfFiltersAndFunctionsBecomeErrors) {
