@@ -57,7 +57,7 @@ void Build::Full(bool check) {
   // The owner of the steps of the run: a step's failure ends it with the step's line, at
   // ERROR with status 1, the asset copy's at CRITICAL with status 2.
   logger::EndOnError(root_.ReadContentDir(in_dir + "/content", out_dir, "", default_path_config));
-  render::ProcessContent(site_, root_);
+  logger::EndOnError(render::ProcessContent(site_, root_));
   Finish(check, [&] {
     if (auto copied = output::ProcessAssets(config); !copied) {
       logger::P("%s", copied.error().message);
@@ -69,7 +69,9 @@ void Build::Full(bool check) {
 
 void Build::Again(const std::vector<std::pair<tree::TreeNode*, std::string>>& pages, bool check) {
   pages_->RenderingAgain();
-  for (const auto& [node, name] : pages) render::RenderPage(site_, *node, name);
+  for (const auto& [node, name] : pages) {
+    logger::EndOnError(render::RenderPage(site_, *node, name));
+  }
   Finish(check, {});
 }
 

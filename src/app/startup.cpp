@@ -114,7 +114,12 @@ int Main(int argc, char** argv) {
   std::string out_dir = helper::CleanPath(flags.out);
   logger::I("output directory: %s", out_dir);
 
-  if (flags.create) render::CreateDirectory(out_dir, out_dir, /*at_start_up=*/true);
+  if (flags.create) {
+    // A failed creation is reported with the system's error text alone.
+    if (auto made = render::CreateDirectory(out_dir, out_dir, /*at_start_up=*/true); !made) {
+      logger::Abort(made.error().message);
+    }
+  }
   CheckOutputDir(out_dir);
 
   config::GlobalConfig site_config = ReadSiteConfig(in_dir, out_dir);

@@ -30,7 +30,9 @@ config::Value ReadDirectorySource(render::Site& site, tree::TreeNode& node,
     const std::string file = dir + "/" + e.name;
     auto text = helper::ReadFile(file);
     if (!text) logger::Eexit(text.error(), "could not read file '%s'", file);
-    render::Page page = render::processMarkdownWithHeader(site, node, text.value(), file);
+    auto processed = render::processMarkdownWithHeader(site, node, text.value(), file);
+    if (!processed) logger::End(processed.error());
+    render::Page page = std::move(processed).value();
     config::MapString params;
     for (auto& [name, value] : helper::GetRegexpParams(*re, e.name)) params[name] = value;
     (*page.Context)["FilenameMatch"] = config::Value(std::move(params));

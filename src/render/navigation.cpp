@@ -18,14 +18,16 @@ std::string_view LastElement(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool IgnoredForNav(const tree::TreeNode& sub) {
+helper::Result<bool> IgnoredForNav(const tree::TreeNode& sub) {
   const auto& path = sub.Config.Path;
   if (!path || !path->IgnoreForNav || path->IgnoreForNav->empty()) return false;
   std::string err;
   const RE2* re = helper::CompileRegexpCached(*path->IgnoreForNav, &err);
   if (!re) {
-    logger::Eexit(helper::Fail(err), "could not compile IngoreForNav regexp '%s' in '%s'",
-                  *path->IgnoreForNav, sub.InputPath);
+    return base::InFile(
+        helper::FailWith(helper::Fail(err), "could not compile IngoreForNav regexp '%s' in '%s'",
+                         *path->IgnoreForNav, sub.InputPath),
+        sub.InputPath);
   }
   std::string_view name = LastElement(sub.InputPath);
   if (!RE2::PartialMatch(re2::StringPiece(name.data(), name.size()), *re)) return false;
@@ -47,12 +49,15 @@ struct Builder {
   const std::string& back_to_root;
   std::string out_prefix;
 
-  void Level(const tree::TreeNode& node, config::MapString& map, config::List& list) {
+  helper::Status Level(const tree::TreeNode& node, config::MapString& map, config::List& list) {
     const size_t current_level =
         static_cast<size_t>(std::count(active_nav.begin(), active_nav.end(), '/'));
     for (size_t i = 0; i < node.Sub.size(); ++i) {
       const tree::TreeNode& sub = *node.Sub[i];
-      if (sub.Hidden || IgnoredForNav(sub)) continue;
+      if (sub.Hidden) continue;
+      auto ignored = IgnoredForNav(sub);
+      if (!ignored) return ignored.error();
+      if (ignored.value()) continue;
       std::string el_path = sub.OutputPath;
       if (el_path.starts_with(out_prefix)) el_path.erase(0, out_prefix.size());
 
@@ -78,7 +83,7 @@ struct Builder {
 
       config::MapString sub_map;
       config::List sub_list;
-      Level(sub, sub_map, sub_list);
+      if (auto below = Level(sub, sub_map, sub_list); !below) return below;
       el->SubMap = Value(std::move(sub_map));
       el->SubSlice = Value(std::move(sub_list));
 
@@ -86,17 +91,18 @@ struct Builder {
       map[std::string(LastElement(sub.OutputPath))] = entry;
       list.push_back(std::move(entry));
     }
+    return {};
   }
 };
 
 }  // namespace
 
-Navigation buildNavigation(const tree::TreeNode& node) {
+helper::Result<Navigation> buildNavigation(const tree::TreeNode& node) {
   Navigation nav;
   const std::string active_nav = node.CurrentNavPath();
   const std::string back_to_root = node.BackToRootPath();
   Builder b{nav.NavActive, active_nav, back_to_root, node.Run().OutputDir + "/"};
-  b.Level(*node.root, nav.NavMap, nav.NavSlice);
+  if (auto built = b.Level(*node.root, nav.NavMap, nav.NavSlice); !built) return built.error();
   return nav;
 }
 

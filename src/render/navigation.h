@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/value.h"
+#include "helper/result.h"
 #include "render/nav_element.h"
 #include "tree/tree_node.h"
 
@@ -15,7 +16,8 @@ struct Navigation {
   std::vector<NavElementPtr> NavActive;  // active entries from the top level down
 };
 
-// Builds the navigation for a page of `node`; a bad IgnoreForNav pattern ends the run.
-Navigation buildNavigation(const tree::TreeNode& node);
+// Builds the navigation for a page of `node`; a bad IgnoreForNav pattern answers a final
+// error.
+helper::Result<Navigation> buildNavigation(const tree::TreeNode& node);
 
 }  // namespace quorvel::render

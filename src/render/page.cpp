@@ -72,8 +72,9 @@ std::vector<std::string_view> SplitParts(std::string_view body) {
   return parts;
 }
 
-config::PathConfig PageConfig(const tree::TreeNode& node, const std::optional<std::string>& header,
-                              const std::string& name) {
+helper::Result<config::PathConfig> PageConfig(const tree::TreeNode& node,
+                                              const std::optional<std::string>& header,
+                                              const std::string& name) {
   config::PathConfig cfg;
   if (!header) {
     config::Merge(cfg, node.Config);
@@ -82,8 +83,8 @@ config::PathConfig PageConfig(const tree::TreeNode& node, const std::optional<st
   logger::D("found yaml header in '%s', merging config", name);
   std::vector<config::NearMissKey> near_misses;
   if (auto decoded = config::DecodePathConfig(*header, cfg, &near_misses); !decoded) {
-    logger::Eexit(base::InFile(decoded.error(), name), "could not parse YAML header from '%s'",
-                  name);
+    return helper::FailWith(base::InFile(decoded.error(), name),
+                            "could not parse YAML header from '%s'", name);
   }
   for (const auto& key : near_misses) logger::W("%s", key.Message(name));
   logger::D("merging config with upper config");
@@ -102,13 +103,15 @@ markdown::RenderedBody RenderPageBody(std::string_view body, const config::PathC
   return markdown::RenderBody(body, SplitParts(body), {highlight, style, footnotes});
 }
 
-std::unique_ptr<tmpl::Map> PageContext(Site& site, tree::TreeNode& node,
-                                       const config::PathConfig& cfg,
-                                       markdown::RenderedBody rendered) {
+helper::Result<std::unique_ptr<tmpl::Map>> PageContext(Site& site, tree::TreeNode& node,
+                                                       const config::PathConfig& cfg,
+                                                       markdown::RenderedBody rendered) {
   config::List body_parts;
   for (std::string& part : rendered.parts) body_parts.push_back(Value::Safe(std::move(part)));
 
-  Navigation nav = buildNavigation(node);
+  auto built = buildNavigation(node);
+  if (!built) return built.error();
+  Navigation nav = std::move(built).value();
   std::unique_ptr<tmpl::Map> context = NewContext(site, &node);
   tmpl::Map& ctx = *context;
   ctx["This"] = config::ToValue(cfg.This);
@@ -141,12 +144,16 @@ std::unique_ptr<tmpl::Map> PageContext(Site& site, tree::TreeNode& node,
   return context;
 }
 
-Page processMarkdownWithHeader(Site& site, tree::TreeNode& node, std::string_view text,
-                               const std::string& name) {
+helper::Result<Page> processMarkdownWithHeader(Site& site, tree::TreeNode& node,
+                                               std::string_view text, const std::string& name) {
   auto [header, body] = SplitHeader(text);
+  auto cfg = PageConfig(node, header, name);
+  if (!cfg) return cfg.error();
   Page page;
-  page.Config = PageConfig(node, header, name);
-  page.Context = PageContext(site, node, page.Config, RenderPageBody(body, page.Config));
+  page.Config = std::move(cfg).value();
+  auto context = PageContext(site, node, page.Config, RenderPageBody(body, page.Config));
+  if (!context) return context.error();
+  page.Context = std::move(context).value();
   return page;
 }
 

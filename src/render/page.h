@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/path_config.h"
+#include "helper/result.h"
 #include "markdown/markdown.h"
 #include "render/site.h"
 #include "tmpl/value.h"
@@ -35,24 +36,26 @@ PageText SplitHeader(std::string_view text);
 std::vector<std::string_view> SplitParts(std::string_view body);
 
 // The steps of a page. Its effective configuration: the header (when there is one) merged
-// over the node's configuration; a header that does not parse ends the run. `name` names
-// the page in messages.
-config::PathConfig PageConfig(const tree::TreeNode& node, const std::optional<std::string>& header,
-                              const std::string& name);
+// over the node's configuration; a header that does not parse answers a final error. `name`
+// names the page in messages.
+helper::Result<config::PathConfig> PageConfig(const tree::TreeNode& node,
+                                              const std::optional<std::string>& header,
+                                              const std::string& name);
 
 // The body as HTML, whole and cut into its parts, as the page's Markdown settings say.
 markdown::RenderedBody RenderPageBody(std::string_view body, const config::PathConfig& cfg);
 
 // The template context of the node's page with configuration `cfg` and the rendered body:
 // its configuration's records, the navigation of the whole tree seen from the node, the body.
-std::unique_ptr<tmpl::Map> PageContext(Site& site, tree::TreeNode& node,
-                                       const config::PathConfig& cfg,
-                                       markdown::RenderedBody rendered);
+// A navigation that cannot be built answers a final error.
+helper::Result<std::unique_ptr<tmpl::Map>> PageContext(Site& site, tree::TreeNode& node,
+                                                       const config::PathConfig& cfg,
+                                                       markdown::RenderedBody rendered);
 
 // All three: splits off the header, merges it, renders the body and its parts, builds the
 // navigation and fills the context, whose template functions belong to `node`. `name` names the
-// page in messages. A header that does not parse ends the run.
-Page processMarkdownWithHeader(Site& site, tree::TreeNode& node, std::string_view text,
-                               const std::string& name);
+// page in messages. Failures (a header that does not parse) answer final errors.
+helper::Result<Page> processMarkdownWithHeader(Site& site, tree::TreeNode& node,
+                                               std::string_view text, const std::string& name);
 
 }  // namespace quorvel::render

@@ -30,7 +30,7 @@ TEST(ProcessMarkdownWithHeader, ManyTabsInTheHeader) {
   MakeRoot(root);
   const std::string text = "---\nMeta:\n\tTitle: T\n#" + std::string(3200000, '\t') + "\n---\nbody";
   const std::clock_t start = std::clock();  // processor time: steady on a busy machine
-  Page page = processMarkdownWithHeader(site, root, text, "page.md");
+  Page page = processMarkdownWithHeader(site, root, text, "page.md").value();
   const double took = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   ASSERT_TRUE(page.Config.Meta);
   EXPECT_EQ(page.Config.Meta->Title, "T");
