@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "collections/collections.h"
-#include "logger/logger.h"
 #include "webrequest/get_json.h"
 
 namespace quorvel::collections {
@@ -13,7 +12,8 @@ tmpl::Result<tmpl::Value> RequestFn(render::Site& site, tree::TreeNode*,
                                     std::span<const tmpl::Value> args) {
   if (args.empty()) return tmpl::MakeError("fnRequest", "fnRequest needs a url");
   auto doc = webrequest::GetJSON(site.web, args[0].ToString());
-  if (!doc) logger::Exit("%s", doc.error().message);
+  // A failing fetch ends the run with its own (final) line, not as an error of the template.
+  if (!doc) return doc.error();
   return std::move(doc).value();
 }
 
@@ -45,14 +45,18 @@ tmpl::Result<tmpl::Value> RenderFn(render::Site&, tree::TreeNode* page,
   tree::TreeNode& node = *page;
   const helper::Status added = node.addSubNode(tpl, sub_dir, "", args[2], key, body, true,
                                                "fnRender in '" + node.InputPath + "'");
-  if (!added) return tmpl::MakeError("fnRender", added.error().message);
+  if (!added) {
+    // A failure of the new directory's collections ends the run with its own message.
+    const helper::Error& e = added.error();
+    return e.final() ? e : tmpl::MakeError("fnRender", e.message);
+  }
   return tmpl::Value();
 }
 
 Collections& Install(render::Site& site) {
   auto collections = std::make_shared<Collections>();
   site.handleCollections = [&site, collections](tree::TreeNode& node) {
-    handleCollections(site, *collections, node);
+    return handleCollections(site, *collections, node);
   };
   site.RequestFn = RequestFn;
   site.RenderFn = RenderFn;

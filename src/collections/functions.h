@@ -11,7 +11,7 @@
 namespace quorvel::collections {
 
 // fnRequest(url, ...): the JSON document at the text of `url` (cached per URL). A failing
-// fetch ends the run with its message.
+// fetch answers the final error that ends the run with its message.
 tmpl::Result<tmpl::Value> RequestFn(render::Site& site, tree::TreeNode* page,
                                     std::span<const tmpl::Value> args);
 
@@ -19,7 +19,8 @@ tmpl::Result<tmpl::Value> RequestFn(render::Site& site, tree::TreeNode* page,
 // generated page below `page`, the node whose page is rendering; returns an empty value.
 // Fails (as an error of the calling template) with fewer than three arguments, from a
 // context of no page (collection texts, while the content tree is read), and for a
-// sub-directory that goes back with "..".
+// sub-directory that goes back with ".."; a failing collection of the new directory answers
+// its final error.
 tmpl::Result<tmpl::Value> RenderFn(render::Site& site, tree::TreeNode* page,
                                    std::span<const tmpl::Value> args);
 

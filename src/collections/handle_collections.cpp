@@ -25,6 +25,27 @@ namespace {
 
 using config::Value;
 
+// A URL source: its document from the run's JSON cache, and its colCache entry, counted as
+// a hit when the source was used before; its first use logs a NOTICE naming `source`.
+struct UrlSource {
+  Value data;
+  colCacheEntry* entry;
+};
+helper::Result<UrlSource> Fetch(render::Site& site, Collections& collections,
+                                const std::string& url, const std::string& source) {
+  auto& colCache = collections.colCache;
+  auto it = colCache.find(url);
+  if (it != colCache.end()) {
+    it->second.hit++;
+  } else {
+    logger::N("reading collection from: %s", source);
+  }
+  auto doc = webrequest::GetJSON(site.web, url);
+  if (!doc) return doc.error();
+  if (it == colCache.end()) it = colCache.emplace(url, colCacheEntry{}).first;
+  return UrlSource{std::move(doc).value(), &it->second};
+}
+
 // A template text of the configuration, parsed at its first use (so that faults are
 // reported in the order the texts are used) and then executed for every entry, outside
 // any page.
@@ -33,17 +54,17 @@ class Text {
   Text(render::Site& site, const std::string& text, const char* field)
       : site_(site), text_(text), field_(field) {}
 
-  // The result against `ctx`; a text that does not parse or execute ends the run with
-  // "invalid template string for <field> in '<in>'".
-  std::string Render(const tmpl::Map& ctx, const std::string& in) {
+  // The result against `ctx`; a text that does not parse or execute fails with
+  // "invalid template string for <field> in '<in>' (Error: ...)".
+  helper::Result<std::string> Render(const tmpl::Map& ctx, const std::string& in) {
     if (!parsed_) parsed_ = site_.engine.ParseString(text_, field_);
     const render::PageScope scope(site_, ctx, nullptr);
     helper::Result<std::string> out = parsed_->ok() ? tmpl::Execute(*parsed_->value(), ctx, &scope)
                                                     : helper::Result<std::string>(parsed_->error());
     if (!out) {
-      logger::Eexit(out.error(), "invalid template string for %s in '%s'", field_, in);
+      return helper::FailWith(out.error(), "invalid template string for %s in '%s'", field_, in);
     }
-    return std::move(out).value();
+    return out;
   }
 
  private:
@@ -58,47 +79,58 @@ void DebugDump(const Value& v) {
 }
 
 // GoTo with its slashes removed and cleaned; never empty, ".", or going back.
-std::string CleanGoTo(const std::string& rendered, const std::string& in) {
+helper::Result<std::string> CleanGoTo(const std::string& rendered, const std::string& in) {
   size_t first = rendered.find_first_not_of('/');
   if (first == std::string::npos) {
-    logger::Exit("missing NavTemplate.GoTo in collection config in '%s'", in);
+    return helper::Failf("missing NavTemplate.GoTo in collection config in '%s'", in);
   }
   size_t last = rendered.find_last_not_of('/');
   std::string cleaned = helper::CleanPath(rendered.substr(first, last - first + 1));
   if (cleaned.find("..") != std::string::npos) {
-    logger::Exit("going back via .. in NavTemplate.GoTo forbidden in collection config in '%s': %s",
-                 in, cleaned);
+    return helper::Failf(
+        "going back via .. in NavTemplate.GoTo forbidden in collection config in '%s': %s", in,
+        cleaned);
   }
   if (cleaned == ".") {
-    logger::Exit("invalid config '.' for NavTemplate.GoTo in collection config in '%s'", in);
+    return helper::Failf("invalid config '.' for NavTemplate.GoTo in collection config in '%s'",
+                         in);
   }
   return cleaned;
 }
 
-// The list of entries of the data, or the end of the run when the data has no such list.
-const config::List& Entries(const Value& data, const config::NavTemplateConfig& nav, bool from_url,
-                            const std::string& source) {
+// The list of entries of the data; the data is dumped at DEBUG when it has no such list.
+helper::Result<const config::List*> Entries(const Value& data, const config::NavTemplateConfig& nav,
+                                            bool from_url, const std::string& source) {
   if (!nav.EntriesAttribute.empty() && data.IsMap()) {
     const Value* member = data.Find(nav.EntriesAttribute);
     if (!member || !member->IsList()) {
       DebugDump(data);
-      logger::Exit("invalid json data in [%s] from '%s' for entries", nav.EntriesAttribute, source);
+      return helper::Failf("invalid json data in [%s] from '%s' for entries", nav.EntriesAttribute,
+                           source);
     }
-    return member->AsList();
+    return &member->AsList();
   }
-  if (nav.EntriesAttribute.empty() && from_url && data.IsList()) return data.AsList();
+  if (nav.EntriesAttribute.empty() && from_url && data.IsList()) return &data.AsList();
   DebugDump(data);
-  logger::Exit(
+  return helper::Failf(
       "invalid json data from '%s', need array of objects for entries or object with configured "
       "NavTemplate.EntriesAttribute",
       source);
 }
 
+// The rendered text of an optional field: empty when the field is.
+helper::Result<std::string> RenderIfSet(Text& text, const std::string& field, const tmpl::Map& ctx,
+                                        const std::string& in) {
+  if (field.empty()) return std::string();
+  return text.Render(ctx, in);
+}
+
 // Generates one sub-directory of `node` per entry.
 // `cached` is the entry of the URL source; entries come from URL sources only.
-void GenerateEntries(render::Site& site, tree::TreeNode& node, const config::CollectionConfig& c,
-                     const config::List& entries, const config::MapPtr& col_ctx,
-                     colCacheEntry& cached, const std::string& source) {
+helper::Status GenerateEntries(render::Site& site, tree::TreeNode& node,
+                               const config::CollectionConfig& c, const config::List& entries,
+                               const config::MapPtr& col_ctx, colCacheEntry& cached,
+                               const std::string& source) {
   const config::NavTemplateConfig& nav = *c.NavTemplate;
   const std::string& in = node.InputPath;
   const std::string origin = "collection '" + *c.Name + "' in '" + in + "'";
@@ -115,25 +147,39 @@ void GenerateEntries(render::Site& site, tree::TreeNode& node, const config::Col
     config::MergeMap(ctx, col_ctx);
     if (!entry.IsMap()) {
       DebugDump(entry);
-      logger::Exit("no json object for entry index %d from '%s'", static_cast<int>(i), source);
+      return helper::Failf("no json object for entry index %d from '%s'", static_cast<int>(i),
+                           source);
     }
     config::MergeMap(ctx, entry.map_ptr());
 
-    std::string tpl_name = nav.Template.empty() ? std::string() : tpl.Render(*ctx, in);
-    if (tpl_name.empty()) tpl_name = node.Config.Template.value_or("");
-    const std::string key = nav.DataKey.empty() ? std::string() : data_key.Render(*ctx, in);
-    const std::string sub_dir = CleanGoTo(go_to.Render(*ctx, in), in);
-    const std::string navname = nav.Navname.empty() ? std::string() : navname_text.Render(*ctx, in);
-    const std::string body = nav.Body.empty() ? std::string() : body_text.Render(*ctx, in);
+    auto tpl_name = RenderIfSet(tpl, nav.Template, *ctx, in);
+    if (!tpl_name) return tpl_name.error();
+    if (tpl_name.value().empty()) tpl_name = node.Config.Template.value_or("");
+    auto key = RenderIfSet(data_key, nav.DataKey, *ctx, in);
+    if (!key) return key.error();
+    auto rendered_go_to = go_to.Render(*ctx, in);
+    if (!rendered_go_to) return rendered_go_to.error();
+    auto sub_dir = CleanGoTo(rendered_go_to.value(), in);
+    if (!sub_dir) return sub_dir.error();
+    auto navname = RenderIfSet(navname_text, nav.Navname, *ctx, in);
+    if (!navname) return navname.error();
+    auto body = RenderIfSet(body_text, nav.Body, *ctx, in);
+    if (!body) return body.error();
 
-    if (cached.hit > 1 && !cached.navnames.empty() && cached.navnames.back() == navname) {
-      logger::Exit("collection request loop detected for in '%s' for : %s", in, source);
+    if (cached.hit > 1 && !cached.navnames.empty() && cached.navnames.back() == navname.value()) {
+      return helper::Failf("collection request loop detected for in '%s' for : %s", in, source);
     }
-    cached.navnames.push_back(navname);
-    const helper::Status added =
-        node.addSubNode(tpl_name, sub_dir, navname, entry, key, body, nav.Hidden, origin);
-    if (!added) logger::Exit("%s", added.error().message);
+    cached.navnames.push_back(navname.value());
+    // A refusal of the generated directory, or a failure of its own collections.
+    if (helper::Status added =
+            node.addSubNode(tpl_name.value(), sub_dir.value(), navname.value(), entry, key.value(),
+                            body.value(), nav.Hidden, origin);
+        !added) {
+      const helper::Error& e = added.error();
+      return e.final() ? e : helper::Failf("%s", e.message);
+    }
   }
+  return {};
 }
 
 // Whether `dir`, the directory of a directory source, is missing below a generated
@@ -146,12 +192,14 @@ bool NoDirectoryBelowGenerated(const tree::TreeNode& node, const std::string& di
          ::stat(node.InputPath.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-void HandleCollection(render::Site& site, Collections& collections, tree::TreeNode& node,
-                      const config::CollectionConfig& c) {
+helper::Status HandleCollection(render::Site& site, Collections& collections, tree::TreeNode& node,
+                                const config::CollectionConfig& c) {
   const std::string& in = node.InputPath;
-  if (!c.Name || c.Name->empty()) logger::Exit("missing Name in collection config in '%s'", in);
+  if (!c.Name || c.Name->empty()) {
+    return helper::Failf("missing Name in collection config in '%s'", in);
+  }
   if ((!c.URL || c.URL->empty()) && !c.Directory) {
-    logger::Exit("missing URL and Directory in collection config in '%s'", in);
+    return helper::Failf("missing URL and Directory in collection config in '%s'", in);
   }
   if (!node.ColMap) node.ColMap = std::make_shared<const config::MapString>();
 
@@ -165,24 +213,17 @@ void HandleCollection(render::Site& site, Collections& collections, tree::TreeNo
   std::string source;
   colCacheEntry* cached = nullptr;
   if (c.URL) {
-    const std::string url = Text(site, *c.URL, "Collection Element.URL").Render(*ctx, in);
-    source = "URL " + url;
-    auto& colCache = collections.colCache;
-    auto it = colCache.find(url);
-    if (it != colCache.end()) {
-      it->second.hit++;
-    } else {
-      logger::N("reading collection from: %s", source);
-      auto doc = webrequest::GetJSON(site.web, url);
-      if (!doc) logger::Exit("%s", doc.error().message);
-      it = colCache.emplace(url, colCacheEntry{std::move(doc).value(), 0, {}}).first;
-    }
-    cached = &it->second;
-    data = cached->data;
+    auto url = Text(site, *c.URL, "Collection Element.URL").Render(*ctx, in);
+    if (!url) return url.error();
+    source = "URL " + url.value();
+    auto fetched = Fetch(site, collections, url.value(), source);
+    if (!fetched) return fetched.error();
+    cached = fetched.value().entry;
+    data = std::move(fetched).value().data;
   } else {
     if (c.Directory->Path.find('\0') != std::string::npos) {
-      logger::Exit("the Directory.Path of collection '%s' in '%s' holds a NUL character", *c.Name,
-                   in);
+      return helper::Failf("the Directory.Path of collection '%s' in '%s' holds a NUL character",
+                           *c.Name, in);
     }
     const std::string dir = node.ResolveInputPath(c.Directory->Path);
     source = "DIR " + dir;
@@ -191,7 +232,9 @@ void HandleCollection(render::Site& site, Collections& collections, tree::TreeNo
       data = Value(config::List());
     } else {
       logger::N("reading collection from: %s", source);
-      data = ReadDirectorySource(site, node, *c.Directory, dir);
+      auto pages = ReadDirectorySource(site, node, *c.Directory, dir);
+      if (!pages) return pages.error();
+      data = std::move(pages).value();
     }
   }
 
@@ -199,16 +242,24 @@ void HandleCollection(render::Site& site, Collections& collections, tree::TreeNo
   col_map[*c.Name] = data;
   node.ColMap = std::make_shared<const config::MapString>(std::move(col_map));
 
-  if (!c.NavTemplate) return;
-  const config::List& entries = Entries(data, *c.NavTemplate, cached != nullptr, source);
-  GenerateEntries(site, node, c, entries, col_ctx, *cached, source);
+  if (!c.NavTemplate) return {};
+  auto entries = Entries(data, *c.NavTemplate, cached != nullptr, source);
+  if (!entries) return entries.error();
+  return GenerateEntries(site, node, c, *entries.value(), col_ctx, *cached, source);
 }
 
 }  // namespace
 
-void handleCollections(render::Site& site, Collections& collections, tree::TreeNode& node) {
-  for (const auto& c : node.Config.Collections) HandleCollection(site, collections, node, c);
-  for (const auto& c : node.Config.This.Collections) HandleCollection(site, collections, node, c);
+helper::Status handleCollections(render::Site& site, Collections& collections,
+                                 tree::TreeNode& node) {
+  for (const auto* list : {&node.Config.Collections, &node.Config.This.Collections}) {
+    for (const auto& c : *list) {
+      if (helper::Status handled = HandleCollection(site, collections, node, c); !handled) {
+        return handled;
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace quorvel::collections

@@ -51,8 +51,9 @@ struct Site {
   // Until then a call fails cleanly.
   SiteFunction RequestFn;
   SiteFunction RenderFn;
-  // Expands the collections of a configured node; installed by collections.
-  std::function<void(tree::TreeNode&)> handleCollections;
+  // Expands the collections of a configured node, answering the first failure; installed by
+  // collections.
+  tree::CollectionsHook handleCollections;
   // Called on the main thread after each page is written (the sitemap and the link check
   // collect the pages through them).
   std::vector<std::function<void(const WrittenPage&)>> page_observers;

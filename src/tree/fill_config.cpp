@@ -96,7 +96,7 @@ helper::Status fillConfig(TreeNode& node, const std::string& inBase, const std::
     return claimed;
   }
 
-  if (const auto& expand = node.Run().handleCollections) expand(node);
+  if (const auto& expand = node.Run().handleCollections) return expand(node);
   return {};
 }
 

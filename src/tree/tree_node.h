@@ -24,6 +24,10 @@ namespace quorvel::tree {
 
 struct TreeNode;
 
+// Expands the collections of a configured node (with the directories they generate); answers
+// the first failure, whose message is the whole line that ends the run.
+using CollectionsHook = std::function<helper::Status(TreeNode&)>;
+
 // What the nodes of one content tree share, held by its root: the run's input and output
 // directories (node paths count from them), the outputs claimed so far, and the hook that
 // expands a configured node's collections (set by app/: collections sit above the tree; does
@@ -32,7 +36,7 @@ struct TreeRun {
   std::string InputDir;
   std::string OutputDir;
   OutputClaims claims;
-  std::function<void(TreeNode&)> handleCollections;
+  CollectionsHook handleCollections;
 };
 
 struct TreeNode {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "config/global_config.h"
@@ -17,6 +18,12 @@ namespace {
 
 using quorvel::testing::HttpServer;
 using tree::TreeNode;
+
+// Whether `pattern` is found in `text`; says what the text was when it is not.
+::testing::AssertionResult Matches(const std::string& text, const std::string& pattern) {
+  if (std::regex_search(text, std::regex(pattern))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "'" << text << "' does not match '" << pattern << "'";
+}
 
 const char* kRoutes = R"({
   "/items": {"body": "{\"title\": \"T\", \"items\": [{\"slug\": \"a\", \"name\": \"A\"}, {\"slug\": \"b\", \"name\": \"B\"}, {\"slug\": \"c\", \"name\": \"C\"}]}"},
@@ -58,14 +65,29 @@ class CollectionsTest : public ::testing::Test {
 
   // Reads the content tree in a run of its own (site, collections).
   std::unique_ptr<TreeNode> Read() {
+    auto root = ReadTree();
+    EXPECT_TRUE(failure.ok()) << failure.error().message;
+    return root;
+  }
+
+  // The line with which a failing collection ends the run (at ERROR, status 1), as the walk
+  // answers it.
+  std::string Failure() {
+    ReadTree();
+    if (failure) return "(no failure)";
+    EXPECT_EQ(failure.error().ending, base::Ending::kExit);
+    return failure.error().message;
+  }
+
+  // Reads the content tree, leaving the walk's failure, if any, in `failure`.
+  std::unique_ptr<TreeNode> ReadTree() {
     site = std::make_unique<render::Site>(config);
     collections = &Install(*site);
     auto root = std::make_unique<TreeNode>();
     root->Run().InputDir = config.Directories.Input;
     root->Run().OutputDir = config.Directories.Output;
     root->Run().handleCollections = site->handleCollections;
-    EXPECT_TRUE(
-        root->ReadContentDir(Content(), Top() + "/out", "", config::DefaultPathConfig()).ok());
+    failure = root->ReadContentDir(Content(), Top() + "/out", "", config::DefaultPathConfig());
     return root;
   }
 
@@ -74,6 +96,7 @@ class CollectionsTest : public ::testing::Test {
   config::GlobalConfig config;
   std::unique_ptr<render::Site> site;
   Collections* collections = nullptr;
+  helper::Status failure;
 };
 HttpServer* CollectionsTest::server = nullptr;
 
@@ -162,8 +185,8 @@ TEST_F(CollectionsTest, CollectionContextWinsOverEntryMembers) {
         "  Collections: [{Name: c, URL: '@/ctxkeys', NavTemplate: {GoTo: '{{ slug }}', "
         "Navname: '{{ AssetsPath }}-{{ This.Navname }}', Body: '{{ a/b }}'}}]\n");
   // `a/b` is not a template text that parses: the Body message names the declaring directory.
-  EXPECT_EXIT(Read(), ::testing::ExitedWithCode(1),
-              "invalid template string for NavTemplate.Body in '" + Content() + "' \\(Error: ");
+  EXPECT_TRUE(Matches(
+      Failure(), "invalid template string for NavTemplate.Body in '" + Content() + "' \\(Error: "));
   Write("content/config.yml",
         "This:\n"
         "  Navname: Top\n"
@@ -203,7 +226,7 @@ TEST_F(CollectionsTest, DirectorySource) {
   EXPECT_EQ(md[1].Find("Meta")->AsRecord().Field("Title").AsString(), "B");
 }
 
-// Every failure ends the run with its message and status 1.
+// Every failure is answered as the line that ends the run with status 1.
 TEST_F(CollectionsTest, FailureMessages) {
   const std::string in = Content();
   const std::string nav = "NavTemplate: {GoTo: '{{ slug }}'}";
@@ -265,7 +288,7 @@ TEST_F(CollectionsTest, FailureMessages) {
   };
   for (const auto& c : cases) {
     Write("content/config.yml", "This: {Collections: [" + c.collection + "]}");
-    EXPECT_EXIT(Read(), ::testing::ExitedWithCode(1), c.message) << c.collection;
+    EXPECT_TRUE(Matches(Failure(), c.message)) << c.collection;
   }
 }
 
@@ -274,9 +297,8 @@ TEST_F(CollectionsTest, RequestLoops) {
   Write("content/config.yml",
         "Collections: [{Name: n, URL: '@/one', NavTemplate: {GoTo: '{{ slug }}', Navname: "
         "'{{ slug }}'}}]");
-  EXPECT_EXIT(
-      Read(), ::testing::ExitedWithCode(1),
-      "collection request loop detected for in '" + Content() + "/only/only' for : URL .*/one");
+  EXPECT_TRUE(Matches(Failure(), "^collection request loop detected for in '" + Content() +
+                                     "/only/only' for : URL .*/one$"));
 
   // Three siblings with one single-entry collection: the third repeats the last name.
   dir.Write("content/config.yml", "");
@@ -285,8 +307,8 @@ TEST_F(CollectionsTest, RequestLoops) {
           "This: {Collections: [{Name: n, URL: '@/one?siblings', NavTemplate: {GoTo: '{{ slug "
           "}}'}}]}");
   }
-  EXPECT_EXIT(Read(), ::testing::ExitedWithCode(1),
-              "collection request loop detected for in '" + Content() + "/c' for : URL ");
+  EXPECT_TRUE(Matches(Failure(),
+                      "^collection request loop detected for in '" + Content() + "/c' for : URL "));
 }
 
 }  // namespace

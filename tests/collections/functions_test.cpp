@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "collections/collections.h"
 #include "config/global_config.h"
 #include "helper/path_clean.h"
 #include "render/site.h"
@@ -133,6 +134,33 @@ TEST(TemplateFunctions, RenderRefusesSharedDirectories) {
     EXPECT_EQ(result.error().message, c.error);
   }
   EXPECT_EQ(node.Sub.size(), 2u);  // real and once
+}
+
+// What ends the run from inside a template function is answered as the run's last line, not
+// as an error of the template: a failing fetch, a failing collection of a new directory.
+TEST(TemplateFunctions, FailuresOfTheRunPassThrough) {
+  quorvel::testing::HttpServer server(
+      R"({"/gone": {"status": 404, "type": "text/html", "body": "gone"}})");
+  testing::TempDir dir;
+  const std::string top = helper::CleanPath(dir.path());
+  TestRun run(top);
+  Install(run.site);
+  run.node.Run().handleCollections = run.site.handleCollections;
+
+  auto fetched = RequestFn(run.site, nullptr, std::vector<Value>{Value(server.Url("/gone"))});
+  ASSERT_FALSE(fetched);
+  EXPECT_EQ(fetched.error().ending, base::Ending::kExit);
+  EXPECT_EQ(fetched.error().message,
+            "bad status '404 - 404 Not Found' from url '" + server.Url("/gone") + "'");
+
+  config::CollectionConfig nameless;
+  nameless.URL = server.Url("/gone");
+  run.node.Config.Collections = {nameless};  // inherited by the new directory
+  auto rendered =
+      RenderFn(run.site, &run.node, std::vector<Value>{Value("t.html"), Value("sub"), Value()});
+  ASSERT_FALSE(rendered);
+  EXPECT_EQ(rendered.error().ending, base::Ending::kExit);
+  EXPECT_EQ(rendered.error().message, "missing Name in collection config in '" + top + "/sub'");
 }
 
 }  // namespace

@@ -109,10 +109,11 @@ TEST_F(SubNodeTest, GeneratedPagesComeFirst) {
   dir_.Write("content/a_dir/README.md", "a");
   const std::string content = dir_.path() + "/content";
   TreeNode root;
-  root.Run().handleCollections = [&](TreeNode& node) {
+  root.Run().handleCollections = [&](TreeNode& node) -> helper::Status {
     if (node.InputPath == content) {
       EXPECT_TRUE(node.addSubNode("t.html", "z_generated", "", Value(), "", "", false));
     }
+    return {};
   };
   EXPECT_TRUE(root.ReadContentDir(content, "out", "", config::DefaultPathConfig()).ok());
   root.Run().handleCollections = nullptr;
