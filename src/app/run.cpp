@@ -27,7 +27,7 @@ void RegisterScriptFilters(render::Site& site) {
   const std::string filters_dir = site.engine.templates_dir() + "/filters";
   struct stat info {};
   if (stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT) {
-    filter::RegisterFilters(site.engine.filters(), filters_dir);
+    logger::EndOnError(filter::RegisterFilters(site.engine.filters(), filters_dir));
   }
 }
 
@@ -36,7 +36,9 @@ void RegisterScriptFilters(render::Site& site) {
 Build::Build(const config::GlobalConfig& config) : site_(config) {
   webrequest::SetLimits(
       webrequest::LimitsFromMiB(config.Remote.MaxJSONMiB, config.Remote.MaxImageMiB));
-  filter::RegisterBuiltins(site_.engine.filters());
+  if (tmpl::Status registered = filter::RegisterBuiltins(site_.engine.filters()); !registered) {
+    logger::P("%s", registered.error().message);
+  }
   collections::Install(site_);
   pages_ = std::make_unique<WrittenPages>(site_);
 }

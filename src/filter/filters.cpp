@@ -1,12 +1,12 @@
 #include "filter/filters.h"
 
 #include <memory>
+#include <utility>
 
 #include "config/dump.h"
 #include "filter/image_process.h"
 #include "filter/image_size.h"
 #include "filter/json_writer.h"
-#include "logger/logger.h"
 #include "markdown/markdown.h"
 #include "render/site.h"
 
@@ -76,24 +76,28 @@ tmpl::Result<Value> DumpFilter(const tmpl::FilterArgs& args) {
   return Value(config::Dump(args.input));
 }
 
-void RegisterBuiltins(tmpl::FilterRegistry& registry) {
+tmpl::Status RegisterBuiltins(tmpl::FilterRegistry& registry) {
   // What one run's image_process and image_size calls share.
   auto images = std::make_shared<ImageClaims>();
   auto sizes = std::make_shared<ImageSizes>();
-  auto check = [](const tmpl::Status& s) {
-    if (!s) logger::P("%s", s.error().message);
+  const std::pair<const char*, tmpl::Filter> added[] = {
+      {"image_process",
+       [images](const tmpl::FilterArgs& args) { return ImageProcessFilter(args, *images); }},
+      {"image_size",
+       [sizes](const tmpl::FilterArgs& args) { return ImageSizeFilter(args, *sizes); }},
+      {"json", JSONFilter},
+      {"relative_path", RelativePathFilter},
+      {"dump", DumpFilter},
   };
-  check(registry.Has("markdown") ? registry.Replace("markdown", MarkdownFilter)
-                                 : registry.Add("markdown", MarkdownFilter));
-  check(registry.Add("image_process", [images](const tmpl::FilterArgs& args) {
-    return ImageProcessFilter(args, *images);
-  }));
-  check(registry.Add("image_size", [sizes](const tmpl::FilterArgs& args) {
-    return ImageSizeFilter(args, *sizes);
-  }));
-  check(registry.Add("json", JSONFilter));
-  check(registry.Add("relative_path", RelativePathFilter));
-  check(registry.Add("dump", DumpFilter));
+  if (tmpl::Status s = registry.Has("markdown") ? registry.Replace("markdown", MarkdownFilter)
+                                                : registry.Add("markdown", MarkdownFilter);
+      !s) {
+    return s;
+  }
+  for (const auto& [name, fn] : added) {
+    if (tmpl::Status s = registry.Add(name, fn); !s) return s;
+  }
+  return {};
 }
 
 }  // namespace quorvel::filter

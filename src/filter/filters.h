@@ -11,8 +11,8 @@
 namespace quorvel::filter {
 
 // Adds the program's filters to a run's registry (markdown replaces a filter of that name);
-// a name conflict ends the process with the engine's complaint.
-void RegisterBuiltins(tmpl::FilterRegistry& registry);
+// answers the engine's complaint about a name that is taken.
+[[nodiscard]] tmpl::Status RegisterBuiltins(tmpl::FilterRegistry& registry);
 
 tmpl::Result<tmpl::Value> MarkdownFilter(const tmpl::FilterArgs& args);
 tmpl::Result<tmpl::Value> JSONFilter(const tmpl::FilterArgs& args);

@@ -11,6 +11,7 @@
 
 #include "helper/file_io.h"
 #include "helper/list_dir.h"
+#include "helper/result.h"
 #include "js/interpreter.h"
 #include "logger/logger.h"
 #include "progress/progress.h"
@@ -83,19 +84,22 @@ tmpl::Result<Value> CallScript(const ScriptFilter& filter, ContextCopy& contexts
   Value call_args[] = {args.input, args.param ? *args.param : Value()};
   auto result = filter.interpreter->Call(
       std::span<const js::Property>(props, context.IsNull() ? 0 : 1), call_args);
+  // Not an error of the template: the run ends with the script's own message.
   if (!result) {
-    logger::Eexit(result.error(), "error in javascript file '%s' while calling returned function",
-                  filter.path);
+    return helper::FailWith(result.error(),
+                            "error in javascript file '%s' while calling returned function",
+                            filter.path);
   }
   return std::move(result).value();
 }
 
 }  // namespace
 
-void RegisterFilters(tmpl::FilterRegistry& registry, const std::string& dir) {
+tmpl::Status RegisterFilters(tmpl::FilterRegistry& registry, const std::string& dir) {
   std::vector<helper::DirEntry> entries;
-  logger::Eexit(helper::ListDir(dir, entries), "could not read from template filters dir '%s'",
-                dir);
+  if (helper::Status listed = helper::ListDir(dir, entries); !listed) {
+    return helper::FailWith(listed.error(), "could not read from template filters dir '%s'", dir);
+  }
   auto budget = std::make_shared<js::TimeBudget>(kTotalTimeLimit);
   auto contexts = std::make_shared<ContextCopy>();
   for (const helper::DirEntry& entry : entries) {
@@ -118,20 +122,25 @@ void RegisterFilters(tmpl::FilterRegistry& registry, const std::string& dir) {
     // Regular files only: a FIFO among the modules must not stop the run.
     options.read_file = [](const std::string& file) { return helper::ReadFile(file); };
     auto created = js::Interpreter::Create(std::move(options));
-    if (!created) logger::Eexit(created.error(), "error in javascript vm for '%s'", path);
+    if (!created) return helper::FailWith(created.error(), "error in javascript vm for '%s'", path);
     // Lives as long as the filter registered for it.
     auto filter = std::make_shared<ScriptFilter>(ScriptFilter{path, std::move(created).value()});
-    tmpl::Status loaded = filter->interpreter->Load(path);
-    if (!loaded) logger::Eexit(loaded.error(), "error in javascript vm for '%s'", path);
+    if (tmpl::Status loaded = filter->interpreter->Load(path); !loaded) {
+      return helper::FailWith(loaded.error(), "error in javascript vm for '%s'", path);
+    }
     if (!filter->interpreter->EntryIsFunction()) {
-      logger::Exit("%s does not contain a function code", path);
+      return helper::Failf("%s does not contain a function code", path);
     }
     tmpl::Status added =
         registry.Add(filter_name, [filter, contexts](const tmpl::FilterArgs& args) {
           return CallScript(*filter, *contexts, args);
         });
-    if (!added) logger::Perr(added.error(), "could not register filter from '%s'", path);
+    if (!added) {
+      return helper::Aborting(
+          helper::FailWith(added.error(), "could not register filter from '%s'", path));
+    }
   }
+  return {};
 }
 
 }  // namespace quorvel::filter

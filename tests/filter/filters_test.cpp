@@ -22,7 +22,7 @@ using tmpl::Value;
 render::Site& TestSite() {
   static render::Site* site = [] {
     auto* s = new render::Site(config::GlobalConfig{});
-    RegisterBuiltins(s->engine.filters());
+    EXPECT_TRUE(RegisterBuiltins(s->engine.filters()));
     return s;
   }();
   return *site;
@@ -139,7 +139,7 @@ TEST(ImageSizeFilter, SizesAreKeptPerRun) {
   const auto size_in_a_new_run = [&](std::uint32_t width, std::uint32_t height) {
     dir.Write("content/p.png", PngHead(width, height));
     render::Site site{config::GlobalConfig{}};
-    RegisterBuiltins(site.engine.filters());
+    EXPECT_TRUE(RegisterBuiltins(site.engine.filters()));
     tree::TreeNode node;
     node.InputPath = dir.path() + "/content";
     auto t = site.engine.ParseString(
