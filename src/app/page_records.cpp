@@ -20,14 +20,6 @@ std::string Dumped(const config::PathConfig& config) {
   return config::Dump(config::ToValue(config));
 }
 
-bool HasCollections(const tree::TreeNode& node) {
-  if (!node.Config.Collections.empty()) return true;
-  for (const auto& sub : node.Sub) {
-    if (HasCollections(*sub)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 PageRecords::PageRecords(render::Site& site) : site_(site) {
@@ -76,17 +68,15 @@ void PageRecords::Collect(const render::WrittenPage& page) {
   record.impure = impure;
 }
 
-void PageRecords::Seal(const tree::TreeNode& root) {
-  const std::string filters_dir = site_.engine.templates_dir() + "/filters";
-  struct stat info {};
-  const bool script_filters = stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT;
-  site_alone_ = !site_function_called_ && !script_filters && !HasCollections(root);
+void PageRecords::Seal(const tree::TreeNode& root, bool script_filters) {
+  bool collections = false;
   const bool copies = site_.Config.OtherFiles.Action == "copy";
   std::vector<const tree::TreeNode*> nodes = {&root};
   while (!nodes.empty()) {
     const tree::TreeNode& node = *nodes.back();
     nodes.pop_back();
     for (const auto& sub : node.Sub) nodes.push_back(sub.get());
+    collections = collections || !node.Config.Collections.empty();
     const std::string dir = helper::CleanPath(node.InputPath);
     content_dirs_.insert(dir);
     known_inputs_.insert(dir + "/config.yml");
@@ -98,6 +88,7 @@ void PageRecords::Seal(const tree::TreeNode& root) {
       if (copies) ++writers_[helper::CleanPath(node.OutputPath + "/" + name)];
     }
   }
+  site_alone_ = !site_function_called_ && !script_filters && !collections;
   for (auto& [in_file, page] : pages_) {
     page.alone = site_alone_ && !page.impure && writers_[page.out_file] == 1;
   }

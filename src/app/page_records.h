@@ -35,8 +35,9 @@ class PageRecords {
   PageRecords(const PageRecords&) = delete;
   PageRecords& operator=(const PageRecords&) = delete;
 
-  // After the full build of the tree under `root`: what may be rendered alone.
-  void Seal(const tree::TreeNode& root);
+  // After the full build of the tree under `root`, whose site has `script_filters` or not:
+  // what may be rendered alone.
+  void Seal(const tree::TreeNode& root, bool script_filters);
 
   // The pages (node, page source name) to render again for the changed `paths`; nothing
   // when one of the paths needs a full build. Starts watching the pages rendered again.

@@ -22,13 +22,13 @@ namespace quorvel::app {
 namespace {
 
 // Registered before any template is parsed; anything but "does not exist" counts, so a
-// file in its place is reported by the filter loader.
-void RegisterScriptFilters(render::Site& site) {
+// file in its place is reported by the filter loader. Answers whether the site has them.
+bool RegisterScriptFilters(render::Site& site) {
   const std::string filters_dir = site.engine.templates_dir() + "/filters";
   struct stat info {};
-  if (stat(filters_dir.c_str(), &info) == 0 || errno != ENOENT) {
-    logger::EndOnError(filter::RegisterFilters(site.engine.filters(), filters_dir));
-  }
+  if (stat(filters_dir.c_str(), &info) != 0 && errno == ENOENT) return false;
+  logger::EndOnError(filter::RegisterFilters(site.engine.filters(), filters_dir));
+  return true;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void Build::Full(bool check) {
   const std::string& out_dir = config.Directories.Output;
   logger::D("reading input directory %s", in_dir);
   const config::PathConfig default_path_config = config::DefaultPathConfig();
-  RegisterScriptFilters(site_);
+  script_filters_ = RegisterScriptFilters(site_);
 
   root_.Run().InputDir = in_dir;
   root_.Run().OutputDir = out_dir;

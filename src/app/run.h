@@ -35,6 +35,8 @@ class Build {
 
   render::Site& site() { return site_; }
   tree::TreeNode& root() { return root_; }
+  // Whether Full registered script filters of the site.
+  bool script_filters() const { return script_filters_; }
 
  private:
   // The sitemap, then (with `before_jobs`) what comes before the jobs are waited for, the
@@ -44,6 +46,7 @@ class Build {
   render::Site site_;
   std::unique_ptr<WrittenPages> pages_;
   tree::TreeNode root_;
+  bool script_filters_ = false;
 };
 
 // A Build run once: Full.

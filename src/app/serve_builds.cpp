@@ -12,7 +12,7 @@ int ServeBuilds(const config::GlobalConfig& config, bool check) {
   Build build(config);
   PageRecords records(build.site());
   build.Full(check);
-  records.Seal(build.root());
+  records.Seal(build.root(), build.script_filters());
   logger::N("done");
   serve::ReportBuildEnd();
   while (auto changes = serve::NextChanges()) {

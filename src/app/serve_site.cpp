@@ -20,12 +20,13 @@ std::vector<std::string> WatchedTrees(const std::string& in_dir,
 
 }  // namespace
 
-int ServeSite(const Flags& flags, const std::string& in_dir, const std::string& out_dir) {
+int ServeSite(const Flags& flags, const std::string& in_dir, const std::string& out_dir,
+              const config::AssetsConfig& assets) {
   serve::Options options;
   options.out_dir = out_dir;
   options.host = flags.bind;
   options.port = flags.port;
-  options.watch_trees = WatchedTrees(in_dir, config::Config.Assets);
+  options.watch_trees = WatchedTrees(in_dir, assets);
   options.watch_trees_now = [in_dir]() -> std::optional<std::vector<std::string>> {
     // A config.yml that does not read fails the build, which says why.
     config::GlobalConfig now;

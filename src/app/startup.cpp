@@ -124,8 +124,7 @@ int Main(int argc, char** argv) {
 
   config::GlobalConfig site_config = ReadSiteConfig(in_dir, out_dir);
   if (flags.serve) {
-    config::Config = site_config;  // the dev server reads the assets' place from the global
-    return ServeSite(flags, in_dir, out_dir);
+    return ServeSite(flags, in_dir, out_dir, site_config.Assets);
   }
 
   // A build process of -serve stays for the changes that follow.

@@ -33,13 +33,13 @@ WrittenPages::WrittenPages(render::Site& site) : config_(site.Config) {
 void WrittenPages::RenderingAgain() {
   if (again_) return;
   again_ = true;
-  for (size_t i = 0; i < html_pages_.size(); ++i) html_index_[html_pages_[i]] = i;
   for (size_t i = 0; i < sitemap_pages_.size(); ++i) sitemap_index_[sitemap_pages_[i].Path] = i;
 }
 
 void WrittenPages::Collect(const render::WrittenPage& page) {
   if (!check::IsHtmlPath(page.OutputFile)) return;
-  if (!again_ || !html_index_.contains(page.OutputFile)) html_pages_.push_back(page.OutputFile);
+  // A page rendered again keeps its output file, or the build is done anew in full.
+  if (!again_) html_pages_.push_back(page.OutputFile);
   const auto& sitemap = page.Config.Sitemap;
   if ((sitemap && sitemap->Exclude.value_or(false)) || InRedirectDirectory(page.Node)) return;
   output::SitemapPage entry{helper::PathBelow(config_.Directories.Output, page.OutputFile),

@@ -51,7 +51,6 @@ class WrittenPages {
   std::vector<output::SitemapPage> sitemap_pages_;
   // With RenderingAgain: the place of each output file in the lists above.
   bool again_ = false;
-  std::unordered_map<std::string, size_t> html_index_;
   std::unordered_map<std::string, size_t> sitemap_index_;
 };
 

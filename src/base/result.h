@@ -76,6 +76,21 @@ inline Error Fail(std::string message) {
   return Error{std::string(), std::move(message)};
 }
 
+// A final error with `message`, ending as `ending`, with the sender and place of `cause` when
+// there is one.
+inline Error Final(Ending ending, std::string message, const Error* cause = nullptr) {
+  Error e;
+  if (cause) {
+    e.sender = cause->sender;
+    e.file = cause->file;
+    e.line = cause->line;
+    e.column = cause->column;
+  }
+  e.message = std::move(message);
+  e.ending = ending;
+  return e;
+}
+
 // `e` naming `file` as its place, unless it names a place already: the innermost wins.
 inline Error InFile(Error e, std::string file) {
   if (e.file.empty()) e.file = std::move(file);

@@ -175,8 +175,7 @@ helper::Status GenerateEntries(render::Site& site, tree::TreeNode& node,
             node.addSubNode(tpl_name.value(), sub_dir.value(), navname.value(), entry, key.value(),
                             body.value(), nav.Hidden, origin);
         !added) {
-      const helper::Error& e = added.error();
-      return e.final() ? e : helper::Failf("%s", e.message);
+      return helper::Exiting(added.error());
     }
   }
   return {};

@@ -5,8 +5,6 @@
 
 namespace quorvel::config {
 
-GlobalConfig Config;
-
 helper::Status GlobalConfig::ReadFromFile(const std::string& filename,
                                           std::vector<NearMissKey>* near_misses) {
   auto text = helper::ReadFile(filename);

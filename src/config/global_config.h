@@ -96,8 +96,4 @@ struct GlobalConfig {
                               std::vector<NearMissKey>* near_misses = nullptr);
 };
 
-// Set only at the start of -serve, for the dev server, which reads where the assets go;
-// builds never read it.
-extern GlobalConfig Config;
-
 }  // namespace quorvel::config

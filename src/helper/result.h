@@ -22,9 +22,7 @@ using base::Status;
 // status 1, as the logger's Exit writes it.
 template <class... A>
 Error Failf(std::string_view format, const A&... args) {
-  Error e = Fail(fmt::sprintf(format, args...));
-  e.ending = base::Ending::kExit;
-  return e;
+  return base::Final(base::Ending::kExit, fmt::sprintf(format, args...));
 }
 
 // The same, followed by " (Error: <cause's message>)", as the logger's Eexit writes it, with
@@ -32,12 +30,14 @@ Error Failf(std::string_view format, const A&... args) {
 template <class... A>
 Error FailWith(const Error& cause, std::string_view format, const A&... args) {
   if (cause.final()) return cause;
-  Error e = Failf(format, args...);
-  e.message += " (Error: " + cause.message + ")";
-  e.sender = cause.sender;
-  e.file = cause.file;
-  e.line = cause.line;
-  e.column = cause.column;
+  return base::Final(base::Ending::kExit,
+                     fmt::sprintf(format, args...) + " (Error: " + cause.message + ")", &cause);
+}
+
+// `e` ending the run at ERROR with status 1, its message as the whole line; a final error
+// stays as it is.
+inline Error Exiting(Error e) {
+  if (!e.final()) e.ending = base::Ending::kExit;
   return e;
 }
 

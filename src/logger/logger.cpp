@@ -136,14 +136,12 @@ void End(const base::Error& error) {
   }
   const bool abort = error.ending == base::Ending::kAbort;
   const Level level = abort ? Level::kCritical : Level::kError;
-  if (Enabled(level)) {
-    WriteLine(level, GetPrefix(), LoggableValue(error.message), &error, /*ends_process=*/true);
-  }
+  WriteLine(level, GetPrefix(), LoggableValue(error.message), &error, /*ends_process=*/true);
   EndProcess(abort ? 2 : 1);
 }
 
 base::Error PlainLineError(std::string message, const base::Error& cause) {
-  return detail::Final(base::Ending::kPlainLine, std::move(message), &cause);
+  return base::Final(base::Ending::kPlainLine, std::move(message), &cause);
 }
 
 namespace detail {
@@ -154,19 +152,6 @@ void RunEndHook(int status) {
 
 void Write(Level level, std::string_view message) {
   WriteLine(level, GetPrefix(), message);
-}
-
-base::Error Final(base::Ending ending, std::string message, const base::Error* cause) {
-  base::Error error;
-  if (cause) {
-    error.sender = cause->sender;
-    error.file = cause->file;
-    error.line = cause->line;
-    error.column = cause->column;
-  }
-  error.message = std::move(message);
-  error.ending = ending;
-  return error;
 }
 
 }  // namespace detail

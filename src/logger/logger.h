@@ -103,9 +103,6 @@ void Write(Level level, std::string_view message);
 // The hook of SetEndHook, if any; EndProcess calls it.
 void RunEndHook(int status);
 
-// A final error with `message`, ending as `ending`; the place and sender of `cause`, if any.
-base::Error Final(base::Ending ending, std::string message, const base::Error* cause = nullptr);
-
 // A text argument made safe to log; any other argument as it is.
 template <class T>
 decltype(auto) Loggable(const T& arg) {
@@ -167,9 +164,9 @@ template <class... A>
 base::Error EndingLine(base::Ending ending, const base::Error* cause, std::string_view format,
                        const A&... args) {
   if (cause && cause->final()) return *cause;
-  return Final(ending,
-               cause ? ExpandWithError(format, cause->message, args...) : Expand(format, args...),
-               cause);
+  return base::Final(
+      ending, cause ? ExpandWithError(format, cause->message, args...) : Expand(format, args...),
+      cause);
 }
 
 }  // namespace detail

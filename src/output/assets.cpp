@@ -55,7 +55,7 @@ helper::Result<std::string> fixAssetsPath(const config::AssetsConfig& assets,
   logger::D("fixing assets paths for path '%s'", node.CurrentNavPath());
 
   std::string error;
-  auto re = helper::CompileRegexp(assets.FixTemplate.Find, &error);
+  auto re = helper::CompileRegexpCached(assets.FixTemplate.Find, &error);
   if (!re) {
     return helper::FailWith(helper::Fail(error), "could not compile regexp '%s' for assets path",
                             assets.FixTemplate.Find);

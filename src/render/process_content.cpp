@@ -49,7 +49,7 @@ helper::Status RefuseNul(const std::string& name, const char* what, const std::s
 helper::Status Claim(tree::TreeNode& node, const std::string& file, const std::string& who,
                      bool exclusive = false) {
   const auto claimed = node.Claims().ClaimFile(file, who, exclusive);
-  if (!claimed) return helper::Failf("%s", claimed.error().message);
+  if (!claimed) return helper::Exiting(claimed.error());
   if (const auto& earlier = claimed.value()) {
     logger::W("%s replaces '%s', written by %s", who, helper::CleanPath(file), *earlier);
   }
@@ -76,7 +76,7 @@ helper::Status Redirect(const Site& site, tree::TreeNode& node) {
   const helper::Status written =
       output::htaccessRedirect(site.Config.Webserver, node.OutputPath, helper::CleanPath(target),
                                node.InputPath + "/config.yml");
-  if (!written) return helper::Failf("%s", written.error().message);
+  if (!written) return helper::Exiting(written.error());
   return {};
 }
 
@@ -141,7 +141,7 @@ helper::Status RenderPageFrom(Site& site, tree::TreeNode& node, const std::strin
                             tpl, in_file, html.error().message);
   }
   auto fixed_html = output::fixAssetsPath(site.Config.Assets, node, std::move(html).value());
-  if (!fixed_html) return helper::Failf("%s", fixed_html.error().message);
+  if (!fixed_html) return helper::Exiting(fixed_html.error());
   std::string fixed = std::move(fixed_html).value();
   logger::N("writing to output file: %s", out_file);
   if (auto written = helper::WriteFileIfChanged(out_file, fixed, 0644); !written) {
@@ -193,7 +193,7 @@ helper::Status CopyOtherFiles(const Site& site, tree::TreeNode& node) {
     const helper::Status queued = output::ForEachFileBelow(dst, [&](const std::string& file) {
       output::handleCompression(site.Config.Compress, file, std::nullopt);
     });
-    if (!queued) return helper::Failf("%s", queued.error().message);
+    if (!queued) return helper::Exiting(queued.error());
   }
   return {};
 }

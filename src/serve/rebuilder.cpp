@@ -10,6 +10,16 @@
 #include "serve/staging.h"
 
 namespace quorvel::serve {
+namespace {
+
+// The outcome of a build that could not be done.
+BuildOutcome Failure(const helper::Error& error) {
+  BuildOutcome outcome;
+  outcome.error.message = error.message;
+  return outcome;
+}
+
+}  // namespace
 
 void Rebuilder::Start(std::function<void(bool)> built) {
   thread_ = std::thread([this, built = std::move(built)] { Loop(built); });
@@ -107,11 +117,6 @@ bool Rebuilder::BuildOnce(const Changes& changes, bool first) {
 }
 
 BuildOutcome Rebuilder::BuildAndSwap(const Changes& changes, bool first) {
-  auto failed = [](const helper::Status& status) {
-    BuildOutcome outcome;
-    outcome.error.message = status.error().message;
-    return outcome;
-  };
   BuildOutcome outcome;
   bool kept = false;
   if (process_ && !changes.everything && prepared_) {
@@ -128,7 +133,7 @@ BuildOutcome Rebuilder::BuildAndSwap(const Changes& changes, bool first) {
     DropProcess();  // it ended, or it cannot build this change
     helper::Status prepared = prepared_ ? helper::Status() : Prepare();
     prepared_ = false;
-    if (!prepared) return failed(prepared);
+    if (!prepared) return Failure(prepared.error());
     outcome = BuildInNewProcess(first ? options_.first_args : options_.args);
   }
   if (!outcome.ok) {
@@ -136,7 +141,7 @@ BuildOutcome Rebuilder::BuildAndSwap(const Changes& changes, bool first) {
     DropProcess();
     return outcome;
   }
-  if (auto swapped = SwapIn(outcome, kept); !swapped) return failed(swapped);
+  if (auto swapped = SwapIn(outcome, kept); !swapped) return Failure(swapped.error());
   return outcome;
 }
 
@@ -156,11 +161,7 @@ BuildOutcome Rebuilder::BuildInNewProcess(const std::vector<std::string>& build_
     child_ = pid;
     return true;
   });
-  if (!started) {
-    BuildOutcome failed;
-    failed.error.message = started.error().message;
-    return failed;
-  }
+  if (!started) return Failure(started.error());
   process_ = std::move(started).value();
   ReportReader reader(options_.staging_dir, options_.shown_out_dir);
   BuildOutcome outcome = process_->Read(reader);

@@ -69,21 +69,28 @@ bool KeptByServer() {
   return command_fd >= 0;
 }
 
+namespace {
+
+// The end of a build with its exit status, and the counters of its last line.
+void SendEnd(int status) {
+  Send(EncodeRecord({kEndRecord, std::to_string(status), logger::GetPrefix()}));
+}
+
+}  // namespace
+
 void ReportToServer() {
   report_fd = FdFrom(kReportFdVariable);
   if (report_fd < 0) return;
   command_fd = FdFrom(kCommandFdVariable);
   logger::SetRecordSink(OnRecord);
-  logger::SetEndHook([](int status) {
-    Send(EncodeRecord({kEndRecord, std::to_string(status), logger::GetPrefix()}));
-  });
+  logger::SetEndHook(SendEnd);
   helper::SetProducedObserver([](const std::string& path) {
     Send(EncodeRecord({kWroteRecord, path}));
   });
 }
 
 void ReportBuildEnd() {
-  Send(EncodeRecord({kEndRecord, "0", logger::GetPrefix()}));
+  SendEnd(0);
 }
 
 void ReportNeedsFullBuild() {
